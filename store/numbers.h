@@ -1,0 +1,45 @@
+// How the game writes and reads numbers, and its rounding rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+// A number as the game writes it in messages and on the screen: a blank before
+// zero and positive values, "-" before negative ones; whole values without a
+// decimal point; no zero before the decimal point (.5); at most seven
+// significant digits, trailing zeros dropped; exponent form where the plain
+// form would need more than seven digits (" 1E+07", " 1.234568E+07", " 1E-08").
+std::string NumText(double x);
+
+// The value of the number at the start of text: leading blanks skipped, an
+// optional sign, digits with an optional decimal point, an optional exponent
+// (E or e, optional sign, digits). 0 when the text does not start with a
+// number. Values beyond the range of a single are held at its largest value.
+double NumValue(std::string_view text);
+
+// Yes when the first character of the answer is "Y" or "y".
+bool IsYes(std::string_view answer);
+
+// INT: the next lower whole number (INT(-2.5) = -3).
+double Int(double x);
+
+// Round to the nearest whole number, halves to the even one (2.5 -> 2, 3.5 -> 4).
+double RoundHalfEven(double x);
+
+// Round half to even into a 16-bit integer; outside -32768..32767 it is an
+// "Overflow" run-time error.
+int16_t CInt(double x);
+
+// Days before the first of each month, without leap days.
+inline constexpr int kMonthOffset[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// The game's day number of a date: day of the year without leap days plus
+// 365 x (year - 1988), in 16-bit arithmetic. 29 February counts as 1 March.
+// A date outside the 16-bit range (after 2077, before 1899) is an "Overflow"
+// run-time error.
+int16_t DayNumber(int month, int day, int year);
+
+}  // namespace kx

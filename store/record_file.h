@@ -1,0 +1,107 @@
+// A file of fixed-length records, numbered from 1, read and written whole with
+// one positioned read or write per record. Files are opened shared: other
+// copies of the game may have them open at the same time.
+#pragma once
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "store/codec.h"
+#include "store/run_error.h"
+
+namespace kx::store {
+
+enum class Access {
+  kReadWrite,  // an existing file, read and written
+  kReadOnly,   // an existing file, read only (galcon.fil)
+  kCreate,     // a new empty file, replacing any file of that name (set-up only)
+};
+
+// A folder the game's files are opened in; the current directory by default.
+class Folder {
+ public:
+  Folder() = default;  // the current directory
+  // Opens the folder at path; a missing folder is "File not found".
+  static Folder Open(const std::string& path);
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+  int fd() const { return fd_; }
+
+ private:
+  explicit Folder(int fd) : fd_(fd) {}
+  int fd_ = AT_FDCWD;
+};
+
+class RecordFile {
+ public:
+  // Opens the file called name (a plain file name without a folder part, else
+  // "Bad file name specified") in folder with the given record length.
+  static RecordFile Open(const std::string& name, int record_length, Access access,
+                         const Folder& folder = Folder());
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  const std::string& name() const { return name_; }
+  int record_length() const { return record_length_; }
+  bool is_open() const { return fd_ >= 0; }
+
+  // Size of the file now, in bytes and in whole records.
+  int64_t ByteSize() const;
+  int32_t RecordCount() const { return static_cast<int32_t>(ByteSize() / record_length_); }
+
+  // Reads record n (1 = the first) into out, which holds record_length bytes.
+  // A record beyond the end is "Bad record number"; one cut short by the end
+  // of the file is "Input past end of file".
+  void Read(int32_t n, std::span<uint8_t> out) const;
+  // Reads count records from record first on into out, in one call.
+  void ReadRange(int32_t first, int32_t count, std::span<uint8_t> out) const;
+  // Writes record n from in (record_length bytes). Record n may be at most one
+  // beyond the last record; a write never leaves a gap of blank records.
+  void Write(int32_t n, std::span<const uint8_t> in);
+
+  template <class R>
+    requires requires { R::kLength; }
+  R Read(int32_t n) const {
+    CheckLength(R::kLength);
+    std::array<uint8_t, R::kLength> bytes;
+    Read(n, bytes);
+    return Decode<R>(bytes);
+  }
+  template <class R>
+    requires requires { R::kLength; }
+  void Write(int32_t n, const R& record) {
+    CheckLength(R::kLength);
+    Write(n, Encode(record));
+  }
+
+  void Close();
+
+ private:
+  RecordFile(std::string name, int fd, int record_length, Access access, int64_t size)
+      : name_(std::move(name)), fd_(fd), record_length_(record_length), access_(access),
+        known_size_(size) {}
+  void CheckOpen() const;
+  void CheckLength(int length) const;
+  void CheckRange(int32_t first, int32_t count, std::size_t buffer) const;
+  [[noreturn]] void Fail(int err, const std::string& what) const;
+
+  std::string name_;
+  int fd_ = -1;
+  int record_length_ = 0;
+  Access access_ = Access::kReadOnly;
+  int64_t known_size_ = 0;  // bytes; refreshed when a write goes beyond it
+};
+
+// The run-time error code for a failed system call's errno.
+int16_t ErrorCodeOf(int err);
+
+}  // namespace kx::store
