@@ -38,8 +38,8 @@ inline constexpr int kMonthOffset[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243,
 
 // The game's day number of a date: day of the year without leap days plus
 // 365 x (year - 1988), in 16-bit arithmetic. 29 February counts as 1 March.
-// A date outside the 16-bit range (after 2077, before 1899) is an "Overflow"
-// run-time error.
+// A date whose number falls outside -32768..32767 (from 10 October 2077 on)
+// is an "Overflow" run-time error.
 int16_t DayNumber(int month, int day, int year);
 
 }  // namespace kx

@@ -24,6 +24,7 @@ enum ErrorCode : int16_t {
   kBadRecordNumber = 63,      // a record number below 1 or beyond the end of the file
   kFileAccess = 75,           // any other failure to open, read or write a file
   kBadFileLength = 59,        // a file opened with the wrong record length
+  kBadGameData = 80,          // a record holds values the game cannot work with
 };
 
 // The text the error trap shows first for a code, or "" when it has none.

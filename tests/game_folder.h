@@ -14,7 +14,7 @@
 //   sector 8:    no port, no planet, nothing else (an empty sector)
 //   lottery:     jackpot 50000, winning number 123, no last winner
 //   kx50info:    BBS "Test BBS", sysop "Test Sysop", type KXDEF, last
-//                maintenance day 13514 (1 January 2025)
+//                maintenance day 13506 (1 January 2025)
 #pragma once
 
 #include <string>
@@ -28,7 +28,7 @@ class GameFolder {
  public:
   static constexpr int kSectors = 10;
   static constexpr int kPlayers = 5;
-  static constexpr int16_t kLastMaintenanceDay = 13514;
+  static constexpr int16_t kLastMaintenanceDay = 13506;
 
   GameFolder();   // makes the folder and writes every file
   ~GameFolder();  // removes the folder and all it holds
