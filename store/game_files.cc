@@ -29,12 +29,11 @@ void CheckRecordCount(const RecordFile& file, int32_t needed) {
 std::vector<ConnectionRecord> LoadConnectionTable(const RecordFile& galcon, int sector_count) {
   std::vector<uint8_t> bytes(static_cast<std::size_t>(sector_count) * ConnectionRecord::kLength);
   galcon.ReadRange(1, sector_count, bytes);
-  std::vector<ConnectionRecord> table;
-  table.reserve(static_cast<std::size_t>(sector_count));
-  for (int s = 0; s < sector_count; ++s) {
-    table.push_back(Decode<ConnectionRecord>(
-        std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(s) * ConnectionRecord::kLength,
-                                                ConnectionRecord::kLength)));
+  std::vector<ConnectionRecord> table(static_cast<std::size_t>(sector_count));
+  const std::span<const uint8_t> all(bytes);
+  for (std::size_t s = 0; s < table.size(); ++s) {
+    ConnectionRecord::Fields(Decoder(all.subspan(s * ConnectionRecord::kLength, ConnectionRecord::kLength)),
+                             table[s]);
   }
   return table;
 }
