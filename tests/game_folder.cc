@@ -17,13 +17,6 @@ constexpr int16_t kLinks[GameFolder::kSectors + 1][3] = {
     {0, 0, 0}, {2, 3, 4}, {1, 5, 0}, {1, 6, 7}, {1, 8, 0},  {2, 9, 0},
     {3, 10, 0}, {3, 8, 0}, {4, 7, 9}, {5, 8, 10}, {6, 9, 1}};
 
-std::string MakeTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kxgame.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
 template <class R>
 void WriteFile(const store::Folder& folder, const std::string& name, int count, R (*make)(int)) {
   RecordFile file = RecordFile::Open(name, R::kLength, Access::kCreate, folder);
@@ -31,6 +24,13 @@ void WriteFile(const store::Folder& folder, const std::string& name, int count, 
 }
 
 }  // namespace
+
+std::string MakeTempFolder(const std::string& prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + ".XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
 
 store::ConfigRecord GameFolder::Config() {
   store::ConfigRecord c;
@@ -89,7 +89,7 @@ store::LotteryRecord GameFolder::Lottery() {
   return r;
 }
 
-GameFolder::GameFolder() : path_(MakeTempFolder()), folder_(store::Folder::Open(path_)) {
+GameFolder::GameFolder() : path_(MakeTempFolder("kxgame")), folder_(store::Folder::Open(path_)) {
   RecordFile info = RecordFile::Open("kx50info", 62, Access::kCreate, folder_);
   info.Write(1, Config());
   info.Write(2, Maintenance());

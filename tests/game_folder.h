@@ -24,6 +24,10 @@
 
 namespace kx::testing {
 
+// Makes a new empty folder under $TMPDIR (or /tmp) whose name starts with
+// prefix, and returns its path.
+std::string MakeTempFolder(const std::string& prefix);
+
 class GameFolder {
  public:
   static constexpr int kSectors = 10;

@@ -36,12 +36,7 @@ constexpr const char* kFiles[] = {"kx50info", "galmap.fil", "players.fil", "galc
 
 class TempDir {
  public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kxsetup_test.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
+  TempDir() : path_(testing::MakeTempFolder("kxsetup_test")) {}
   ~TempDir() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
