@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -121,21 +120,13 @@ class Checker {
 
   template <class R>
   std::vector<R> ReadAll(const RecordFile& file, int count) {
-    std::vector<R> records;
-    if (count <= 0) return records;
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * R::kLength);
+    if (count <= 0) return {};
     try {
-      file.ReadRange(1, count, bytes);
+      return file.ReadRecords<R>(1, count);
     } catch (const RunError& e) {
       Fault(file.name() + " cannot be read: " + e.what());
-      return records;
+      return {};
     }
-    records.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      records.push_back(store::Decode<R>(std::span<const uint8_t>(bytes).subspan(
-          static_cast<std::size_t>(i) * R::kLength, R::kLength)));
-    }
-    return records;
   }
 
   void CheckInfo() {

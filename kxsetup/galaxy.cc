@@ -289,12 +289,6 @@ GalaxyCounts CountGalaxy(const Galaxy& galaxy) {
   return counts;
 }
 
-store::PlayerRecord FreePlayerSlot() {
-  store::PlayerRecord r;  // blank names and reserved bytes, zeros elsewhere
-  r.player_name = store::FixedText("*", 24);
-  return r;
-}
-
 std::vector<std::string> ExistingGameFiles(const std::string& dir) {
   std::vector<std::string> found;
   for (const char* name : kGameFiles) {
@@ -367,7 +361,7 @@ void WriteGame(const Galaxy& galaxy, const std::string& dir, int16_t today) {
   for (int s = 1; s <= n; ++s) galcon.Write(s, galaxy.connections[static_cast<std::size_t>(s - 1)]);
 
   PendingFile players(folder, store::kPlayerFile, store::PlayerRecord::kLength);
-  const store::PlayerRecord free_slot = FreePlayerSlot();
+  const store::PlayerRecord free_slot = store::FreePlayerRecord();
   for (int p = 1; p <= galaxy.config.max_players; ++p) players.Write(p, free_slot);
 
   PendingFile lottery(folder, store::kLotteryFile, store::LotteryRecord::kLength);

@@ -66,10 +66,6 @@ struct GalaxyCounts {
 };
 GalaxyCounts CountGalaxy(const Galaxy& galaxy);
 
-// The record every free player slot holds: "*" and blanks for the names,
-// blanks in the reserved bytes, zeros elsewhere.
-store::PlayerRecord FreePlayerSlot();
-
 // The names of the game's five files that already exist in dir (empty when
 // dir does not exist).
 std::vector<std::string> ExistingGameFiles(const std::string& dir);

@@ -27,15 +27,7 @@ void CheckRecordCount(const RecordFile& file, int32_t needed) {
 }
 
 std::vector<ConnectionRecord> LoadConnectionTable(const RecordFile& galcon, int sector_count) {
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(sector_count) * ConnectionRecord::kLength);
-  galcon.ReadRange(1, sector_count, bytes);
-  std::vector<ConnectionRecord> table(static_cast<std::size_t>(sector_count));
-  const std::span<const uint8_t> all(bytes);
-  for (std::size_t s = 0; s < table.size(); ++s) {
-    ConnectionRecord::Fields(Decoder(all.subspan(s * ConnectionRecord::kLength, ConnectionRecord::kLength)),
-                             table[s]);
-  }
-  return table;
+  return galcon.ReadRecords<ConnectionRecord>(1, sector_count);
 }
 
 }  // namespace kx::store

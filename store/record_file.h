@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "store/codec.h"
 #include "store/run_error.h"
@@ -81,6 +82,21 @@ class RecordFile {
   void Write(int32_t n, const R& record) {
     CheckLength(R::kLength);
     Write(n, Encode(record));
+  }
+
+  // Records first..first+count-1 decoded, read in one call.
+  template <class R>
+    requires requires { R::kLength; }
+  std::vector<R> ReadRecords(int32_t first, int32_t count) const {
+    CheckLength(R::kLength);
+    std::vector<R> records(static_cast<std::size_t>(count < 0 ? 0 : count));
+    std::vector<uint8_t> bytes(records.size() * R::kLength);
+    ReadRange(first, count, bytes);
+    const std::span<const uint8_t> all(bytes);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      R::Fields(Decoder(all.subspan(i * R::kLength, R::kLength)), records[i]);
+    }
+    return records;
   }
 
   void Close();

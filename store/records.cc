@@ -2,6 +2,12 @@
 
 namespace kx::store {
 
+PlayerRecord FreePlayerRecord() {
+  PlayerRecord r;
+  r.player_name = FixedText("*", 24);
+  return r;
+}
+
 PlayerRecord NewPlayerRecord(std::string_view player_name, std::string_view ship_name,
                              const std::array<uint8_t, 12>& reserved_49, int16_t kills) {
   PlayerRecord r;

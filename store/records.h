@@ -197,6 +197,10 @@ struct LotteryRecord {
   bool operator==(const LotteryRecord&) const = default;
 };
 
+// The record of a free player slot: "*" and blanks for the names, blanks in
+// the reserved bytes, zeros elsewhere.
+PlayerRecord FreePlayerRecord();
+
 // The record a new player starts with. Its values fill bytes 81-96 only, so
 // bytes 97-98 are blanks, which read back as a laser_shield of nearly 0.
 PlayerRecord NewPlayerRecord(std::string_view player_name, std::string_view ship_name,

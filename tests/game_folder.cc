@@ -76,12 +76,6 @@ store::ConnectionRecord GameFolder::Connections(int s) {
   return r;
 }
 
-store::PlayerRecord GameFolder::FreeSlot() {
-  store::PlayerRecord r;
-  r.player_name = store::FixedText("*", 24);
-  return r;
-}
-
 store::LotteryRecord GameFolder::Lottery() {
   store::LotteryRecord r;
   r.jackpot = 50000;
@@ -95,7 +89,7 @@ GameFolder::GameFolder() : path_(MakeTempFolder("kxgame")), folder_(store::Folde
   info.Write(2, Maintenance());
   WriteFile<store::SectorRecord>(folder_, "galmap.fil", kSectors, &Sector);
   WriteFile<store::ConnectionRecord>(folder_, "galcon.fil", kSectors, &Connections);
-  WriteFile<store::PlayerRecord>(folder_, "players.fil", kPlayers, [](int) { return FreeSlot(); });
+  WriteFile<store::PlayerRecord>(folder_, "players.fil", kPlayers, [](int) { return store::FreePlayerRecord(); });
   WriteFile<store::LotteryRecord>(folder_, "lottery.fil", 1, [](int) { return Lottery(); });
 }
 
@@ -129,7 +123,7 @@ void GameFolder::WriteConnections(int s, const store::ConnectionRecord& r) const
 }
 
 store::PlayerRecord GameFolder::AddPlayer(int slot, const std::string& name, const std::string& ship) {
-  const store::PlayerRecord p = store::NewPlayerRecord(name, ship, FreeSlot().reserved_49, 0);
+  const store::PlayerRecord p = store::NewPlayerRecord(name, ship, store::FreePlayerRecord().reserved_49, 0);
   WritePlayer(slot, p);
   store::SectorRecord one = ReadSector(1);
   for (int k = 1; k <= 12; ++k) {

@@ -48,7 +48,6 @@ class GameFolder {
   static store::MaintenanceRecord Maintenance();
   static store::SectorRecord Sector(int s);
   static store::ConnectionRecord Connections(int s);
-  static store::PlayerRecord FreeSlot();
   static store::LotteryRecord Lottery();
 
   // Read and write records of the folder's files.

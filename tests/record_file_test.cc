@@ -52,7 +52,7 @@ TEST(RecordFile, AnotherOpenOfTheSameFileSeesEveryWriteAtOnce) {
   GameFolder g;
   RecordFile a = RecordFile::Open("players.fil", 128, Access::kReadWrite, g.folder());
   RecordFile b = RecordFile::Open("players.fil", 128, Access::kReadWrite, g.folder());
-  PlayerRecord p = NewPlayerRecord("Ann", "Starling", GameFolder::FreeSlot().reserved_49, 0);
+  PlayerRecord p = NewPlayerRecord("Ann", "Starling", FreePlayerRecord().reserved_49, 0);
   a.Write(3, p);
   EXPECT_EQ(b.Read<PlayerRecord>(3), p);
 }
