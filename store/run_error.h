@@ -13,6 +13,7 @@ namespace kx {
 // Error codes. The first four have texts of their own in the error trap; the
 // rest are this program's own numbering for other failures.
 enum ErrorCode : int16_t {
+  kIllegalFunctionCall = 5,   // a value a text or number operation cannot work with
   kOverflow = 6,              // a number does not fit where it must go
   kSubscriptOutOfRange = 9,   // a table index outside its bounds
   kDeviceIo = 57,             // the caller's line failed (retried by the trap)

@@ -1,0 +1,34 @@
+// The storage of the six shared blocks. Linked into kx50 (and the tests) only;
+// kxlib refers to these symbols and gets kx50's.
+#include "store/shared_blocks.h"
+
+#include <cstring>
+
+extern "C" {
+kx::ColorsBlock COLORS;
+kx::DoorStuffBlock DOORSTUF;
+kx::StringsBlock STRINGS;
+kx::GridsBlock GRIDS;
+kx::GameBlock GAME;
+kx::DorpchBlock DORPCH;
+}
+
+namespace kx {
+
+void ResetSharedBlocks() {
+  COLORS = ColorsBlock{};
+  DOORSTUF = DoorStuffBlock{};
+  STRINGS = StringsBlock{};
+  STRINGS.tab_column = 1;
+  STRINGS.cur_row = 1;
+  STRINGS.cur_col = 1;
+  STRINGS.msg_row = 17;
+  STRINGS.minutes_shown = 22222;
+  GRIDS = GridsBlock{};
+  GRIDS.players_fd = -1;
+  GRIDS.galmap_fd = -1;
+  std::memset(static_cast<void*>(&GAME), 0, sizeof GAME);  // too big for a temporary
+  DORPCH = DorpchBlock{};
+}
+
+}  // namespace kx

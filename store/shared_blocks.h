@@ -1,0 +1,155 @@
+// The six shared blocks of game state. kx50 defines them (shared_blocks.cc) and
+// exports them; kxlib, loaded at start-up, refers to the same six symbols. Both
+// sides compile this one header, and the build identity they both carry proves
+// that they compiled the same version of it. Everything here is plain data of
+// fixed size: nothing in a block is allocated, so neither side ever frees
+// anything of the other's.
+//
+// Game code reaches the fields by their names (out_text, sector_count, ...)
+// through the references at the end of this header.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "store/block_text.h"
+#include "store/random.h"
+#include "store/table.h"
+
+namespace kx {
+
+inline constexpr int kMostSectors = 32767;  // the largest sector number an int holds
+
+// The seven colours and the echo colour, as ANSI sequences for the caller.
+struct ColorsBlock {
+  BlockText<16> blue, green, cyan, red, magenta, yellow, white;
+  BlockText<16> echo;  // echoed keys (cyan)
+};
+
+// The BBS and its sysop, from kx50info.
+struct DoorStuffBlock {
+  BlockText<24> bbs_name;
+  BlockText<24> sysop_name;
+};
+
+// Output and input texts and the door's flags and clocks.
+struct StringsBlock {
+  BlockText<1024> out_text;    // written by the next output operation; cleared by it
+  BlockText<256> colour_seq;   // sent to the caller before out_text; yellow after every output
+  BlockText<254> answer;       // the answer ReadLine returned
+  BlockText<1024> type_ahead;  // answers typed ahead; when not empty it ends with ";"
+  BlockText<128> caller_name;  // from the drop file
+  BlockText<8> speed_text;     // the caller's speed as read
+  BlockText<8> baud_text;      // the speed used for the port, or "Local"
+  BlockText<8> com_port;       // "COM1:" or "COM2:"
+  BlockText<5> bbs_type;       // drop-file type from kx50info
+  BlockText<64> warning_text;  // the waiting time warning
+  BlockText<128> console_line; // a line kxlib leaves for the local console only
+
+  int16_t tab_column;     // column SendLine and SendText start at; 1 = no indent
+  int16_t cur_row;        // PutAt target row, 1..25
+  int16_t cur_col;        // PutAt target column, 1..80
+  int16_t msg_row;        // row of the next message-window line, 17..23
+  int16_t local_mode;     // 1 = the caller sits at the local console; 0 = remote
+  int16_t port_open;      // 1 once the caller's line is open
+  int16_t f1_enabled;     // 1 while F1 starts sysop chat (remote key loops)
+  int16_t chat_active;    // 1 during sysop chat
+  int16_t warn_level;     // 0 none, 2 five-minute, 3 two-minute, 4 one-minute, 5 expired
+  int16_t warning_pending;  // 1 when warning_text waits to be shown
+  int16_t minutes_shown;  // the row-24 value last shown; 22222 = show on the next call
+  int16_t error_code;     // run-time error being handled; 0 when none
+  int32_t error_location; // where that error arose (a source line)
+  int16_t port_errors;    // caller's-line I/O errors this run; never reset
+
+  float time_allowed;   // seconds the caller may stay, counted from call_start
+  float call_start;     // seconds after midnight when the drop file was read
+  float elapsed;        // seconds since call_start
+  float last_key_time;  // seconds after midnight of the last accepted key
+  float minutes_left;   // floor((time_allowed - elapsed) / 60)
+};
+
+// Record buffers and the open record files kxlib works on.
+struct GridsBlock {
+  uint8_t player_record[128];
+  uint8_t sector_record[108];
+  uint8_t connection_record[12];
+  int32_t players_fd;  // open players.fil, or -1
+  int32_t galmap_fd;   // open galmap.fil, or -1
+};
+
+// The game's tables.
+struct GameBlock {
+  // connections(s)(j): the j-th sector connected to sector s, from galcon.fil.
+  Table<Table<int16_t, 6>, kMostSectors> connections;
+  Table<int16_t, 8> path;  // the path finder's route after the start; unused entries 0
+  Random rnd;              // the one random generator of the game
+};
+
+// Counts, dates and the signed-on player's values.
+struct DorpchBlock {
+  int16_t sector_count;   // sectors in galmap.fil and galcon.fil
+  int16_t max_players;    // player slots in players.fil
+  int16_t today;          // today's DayNumber
+  int16_t days_passed;    // whole days since the last maintenance, 1..10
+  int16_t player_slot;    // the caller's record in players.fil
+  int16_t sector;         // the sector the ship is in
+  int16_t target_sector;  // the path finder's target
+  int16_t library_error;  // a run-time error kxlib met (0 = none); the game raises it
+  int32_t library_error_location;
+  double time_of_day;     // seconds after midnight, set by the game before a kxlib call
+};
+
+static_assert(std::is_standard_layout_v<ColorsBlock> && std::is_trivially_copyable_v<ColorsBlock>);
+static_assert(std::is_standard_layout_v<StringsBlock> && std::is_trivially_copyable_v<StringsBlock>);
+static_assert(std::is_standard_layout_v<GameBlock> && std::is_trivially_copyable_v<GameBlock>);
+static_assert(std::is_standard_layout_v<DorpchBlock> && std::is_trivially_copyable_v<DorpchBlock>);
+
+}  // namespace kx
+
+// The six blocks themselves, under their own names.
+extern "C" {
+extern kx::ColorsBlock COLORS;
+extern kx::DoorStuffBlock DOORSTUF;
+extern kx::StringsBlock STRINGS;
+extern kx::GridsBlock GRIDS;
+extern kx::GameBlock GAME;
+extern kx::DorpchBlock DORPCH;
+}
+
+namespace kx {
+
+// Sets every block to its state at program start (texts empty, files closed).
+void ResetSharedBlocks();
+
+// Each field by its own name.
+inline auto& out_text = STRINGS.out_text;
+inline auto& colour_seq = STRINGS.colour_seq;
+inline auto& answer = STRINGS.answer;
+inline auto& type_ahead = STRINGS.type_ahead;
+inline auto& caller_name = STRINGS.caller_name;
+inline auto& baud_text = STRINGS.baud_text;
+inline auto& com_port = STRINGS.com_port;
+inline auto& tab_column = STRINGS.tab_column;
+inline auto& cur_row = STRINGS.cur_row;
+inline auto& cur_col = STRINGS.cur_col;
+inline auto& msg_row = STRINGS.msg_row;
+inline auto& local_mode = STRINGS.local_mode;
+inline auto& port_open = STRINGS.port_open;
+inline auto& chat_active = STRINGS.chat_active;
+inline auto& warn_level = STRINGS.warn_level;
+inline auto& time_allowed = STRINGS.time_allowed;
+inline auto& call_start = STRINGS.call_start;
+inline auto& elapsed = STRINGS.elapsed;
+inline auto& last_key_time = STRINGS.last_key_time;
+inline auto& minutes_left = STRINGS.minutes_left;
+inline auto& connections = GAME.connections;
+inline auto& path = GAME.path;
+inline auto& sector_count = DORPCH.sector_count;
+inline auto& max_players = DORPCH.max_players;
+inline auto& today = DORPCH.today;
+inline auto& days_passed = DORPCH.days_passed;
+inline auto& player_slot = DORPCH.player_slot;
+inline auto& sector = DORPCH.sector;
+inline auto& target_sector = DORPCH.target_sector;
+
+}  // namespace kx
