@@ -1,8 +1,14 @@
-// kxconv: sets the BBS type in kx50info. Not built yet: it says so and stops.
-// Until then kxsetup --bbs-type sets the type when a game folder is made.
-#include <cstdio>
+// kxconv: sets the BBS drop-file format in the kx50info of the current folder.
+#include <exception>
+#include <iostream>
+
+#include "kxconv/configure.h"
 
 int main() {
-  std::fputs("kxconv: not built yet; use kxsetup --bbs-type KEYWORD when making a game folder.\n", stderr);
-  return 1;
+  try {
+    return kx::kxconv::RunConfigure(std::cin, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "kxconv: " << e.what() << "\n";
+    return 1;
+  }
 }

@@ -84,12 +84,25 @@ RecordFile RecordFile::Open(const std::string& name, int record_length, Access a
   return RecordFile(name, fd, record_length, access, static_cast<int64_t>(st.st_size));
 }
 
+RecordFile RecordFile::Borrow(int fd, int record_length, std::string name) {
+  if (record_length < 1) throw RunError(kBadFileLength, name + ": record length must be positive");
+  if (fd < 0) throw RunError(kFileAccess, name + ": file is not open");
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    throw RunError(ErrorCodeOf(err), name + ": " + std::strerror(err));
+  }
+  return RecordFile(std::move(name), fd, record_length, Access::kReadWrite,
+                    static_cast<int64_t>(st.st_size), false);
+}
+
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : name_(std::move(other.name_)),
       fd_(std::exchange(other.fd_, -1)),
       record_length_(other.record_length_),
       access_(other.access_),
-      known_size_(other.known_size_) {}
+      known_size_(other.known_size_),
+      owns_fd_(other.owns_fd_) {}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this != &other) {
@@ -99,6 +112,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     record_length_ = other.record_length_;
     access_ = other.access_;
     known_size_ = other.known_size_;
+    owns_fd_ = other.owns_fd_;
   }
   return *this;
 }
@@ -106,7 +120,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 RecordFile::~RecordFile() { Close(); }
 
 void RecordFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owns_fd_) ::close(fd_);
   fd_ = -1;
 }
 

@@ -45,6 +45,10 @@ class RecordFile {
   // "Bad file name specified") in folder with the given record length.
   static RecordFile Open(const std::string& name, int record_length, Access access,
                          const Folder& folder = Folder());
+  // A record file over a descriptor opened elsewhere (the game's open
+  // players.fil and galmap.fil, used by kxlib). Closing or destroying it
+  // leaves the descriptor open; a negative fd is "file is not open".
+  static RecordFile Borrow(int fd, int record_length, std::string name);
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;
   RecordFile(const RecordFile&) = delete;
@@ -54,6 +58,7 @@ class RecordFile {
   const std::string& name() const { return name_; }
   int record_length() const { return record_length_; }
   bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }  // for locking; -1 once closed
 
   // Size of the file now, in bytes and in whole records.
   int64_t ByteSize() const;
@@ -102,9 +107,10 @@ class RecordFile {
   void Close();
 
  private:
-  RecordFile(std::string name, int fd, int record_length, Access access, int64_t size)
+  RecordFile(std::string name, int fd, int record_length, Access access, int64_t size,
+             bool owns_fd = true)
       : name_(std::move(name)), fd_(fd), record_length_(record_length), access_(access),
-        known_size_(size) {}
+        known_size_(size), owns_fd_(owns_fd) {}
   void CheckOpen() const;
   void CheckLength(int length) const;
   void CheckRange(int32_t first, int32_t count, std::size_t buffer) const;
@@ -115,6 +121,7 @@ class RecordFile {
   int record_length_ = 0;
   Access access_ = Access::kReadOnly;
   int64_t known_size_ = 0;  // bytes; refreshed when a write goes beyond it
+  bool owns_fd_ = true;     // false for a borrowed descriptor: Close leaves it open
 };
 
 // The run-time error code for a failed system call's errno.

@@ -96,6 +96,7 @@ struct DorpchBlock {
   int16_t target_sector;  // the path finder's target
   int16_t library_error;  // a run-time error kxlib met (0 = none); the game raises it
   int32_t library_error_location;
+  BlockText<200> library_error_detail;  // that error's line for the sysop's log
   double time_of_day;     // seconds after midnight, set by the game before a kxlib call
 };
 

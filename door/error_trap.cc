@@ -1,0 +1,203 @@
+// The error trap and the one way out of a call: ExitGame, the kx50.ERR log,
+// and the door's hold on its seams (attach, the caller's line, the clock).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "door/internal.h"
+#include "store/game_files.h"
+
+namespace kx::door {
+
+namespace internal {
+
+World& world() {
+  static World the_world;
+  return the_world;
+}
+
+double Now() { return world().seams.clock->SecondsAfterMidnight(); }
+
+double Since(double earlier, double now) {
+  double d = now - earlier;
+  if (now < earlier) d += 86400;
+  return d;
+}
+
+bool Remote() { return local_mode == 0 && port_open == 1 && world().line != nullptr; }
+
+namespace {
+// Runs one operation on the line, retrying device errors while the run has
+// seen fewer than 15 of them; the fifteenth goes to the trap.
+template <class Op>
+auto WithRetries(Op op) {
+  for (;;) {
+    try {
+      return op();
+    } catch (const RunError& e) {
+      if (e.code() != kDeviceIo) throw;
+      STRINGS.port_errors = static_cast<int16_t>(STRINGS.port_errors + 1);
+      if (STRINGS.port_errors >= 15) throw;
+    }
+  }
+}
+}  // namespace
+
+void WritePort(std::string_view bytes) {
+  Line* line = world().line.get();
+  WithRetries([&] { line->Write(bytes); });
+}
+
+int ReadPort() {
+  Line* line = world().line.get();
+  return WithRetries([&] { return line->ReadByte(); });
+}
+
+bool PortWaiting() {
+  if (!Remote()) return false;
+  Line* line = world().line.get();
+  return WithRetries([&] { return line->Waiting(); });
+}
+
+void LocalPrint(std::string_view text) {
+  Console& console = LocalConsole();
+  std::size_t start = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > start) console.Print(text.substr(start, end - start));
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (ch != '\r' && ch != '\n' && ch != '\f' && ch != '\a' && ch != 29) continue;
+    flush(i);
+    start = i + 1;
+    switch (ch) {
+      case '\r': console.MoveTo(console.Row(), 1); break;
+      case '\n': console.NewLine(); break;
+      case '\f': console.Clear(); break;
+      case 29: console.MoveTo(console.Row(), console.Column() > 1 ? console.Column() - 1 : 1); break;
+      default: break;  // BEL: only the caller's terminal rings
+    }
+  }
+  flush(text.size());
+}
+
+void LocalNewLine() { LocalConsole().NewLine(); }
+
+namespace {
+// Appends the error's line to kx50.ERR in the game folder.
+void AppendErrorLog() {
+  if (STRINGS.error_code <= 0) return;
+  const Date date = CallClock().Today();
+  const std::string line =
+      ErrorLogLine(STRINGS.error_code, STRINGS.error_location, date, Now());
+  const int fd = ::openat(GameFolder().fd(), "kx50.ERR", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;  // an error while logging is not handled further
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+}  // namespace
+
+void EndWithoutWords() {
+  world().exiting = true;
+  AppendErrorLog();
+  throw CallEnded{STRINGS.error_code > 0 ? 1 : 0};
+}
+
+}  // namespace internal
+
+void Attach(const Seams& seams) {
+  internal::World& w = internal::world();
+  w.line.reset();
+  w.seams = seams;
+  w.exiting = false;
+  static const store::Folder kCurrentFolder;
+  if (!w.seams.folder) w.seams.folder = &kCurrentFolder;
+  LocalConsole().SetWindow(1, 24);
+}
+
+void Detach() {
+  internal::World& w = internal::world();
+  w.line.reset();
+  port_open = 0;
+  w.seams = Seams{};
+}
+
+Console& LocalConsole() { return *internal::world().seams.console; }
+Clock& CallClock() { return *internal::world().seams.clock; }
+const store::Folder& GameFolder() { return *internal::world().seams.folder; }
+Line* CallerLine() { return internal::world().line.get(); }
+
+std::string ErrorLogLine(int code, int location, const Date& date, double seconds) {
+  auto number = [](long n) { return (n < 0 ? "" : " ") + std::to_string(n) + " "; };
+  const long whole = static_cast<long>(std::floor(seconds));
+  char when[64];
+  std::snprintf(when, sizeof when, "%02d-%02d-%04d AT %02ld:%02ld:%02ld", date.month, date.day,
+                date.year, (whole / 3600) % 24, (whole / 60) % 60, whole % 60);
+  return "ERROR " + number(code) + " AT LINE " + number(location) + " ON " + when +
+         " IN KESTRAVA 5.0\r\n";
+}
+
+void ErrorTrap(const RunError& error) {
+  internal::World& w = internal::world();
+  if (w.exiting) internal::EndWithoutWords();
+  STRINGS.error_code = static_cast<int16_t>(error.code());
+  STRINGS.error_location = error.location();
+  w.exiting = true;
+  try {
+    std::string first = ErrorFirstLine(error.code());
+    if (first.empty()) first = out_text.str();
+    const std::string lines[] = {
+        first,
+        "Please notify SYSOP: Program failure",
+        "Error  " + std::to_string(error.code()) + " in line  " + std::to_string(error.location()) +
+            " of Kestrava 5.0",
+    };
+    for (const std::string& text : lines) {
+      if (port_open == 1) {
+        out_text = text;
+        SendLine();
+      } else {
+        Console& console = LocalConsole();
+        internal::LocalPrint(text);
+        console.NewLine();
+      }
+    }
+  } catch (const RunError&) {
+    // A second error while reporting one is not trapped again.
+    internal::EndWithoutWords();
+  }
+  out_text.clear();
+  ExitGame();
+}
+
+void ExitGame() {
+  internal::World& w = internal::world();
+  w.exiting = true;
+  try {
+    SendLine();
+    SetColour(Colour::kGreen);
+    out_text = "Now Exiting Kestrava...";
+    ShowMessage();
+    SetColour(Colour::kCyan);
+    cur_row = 22;
+    cur_col = 1;
+    out_text = "Please stand by while the BBS is reloaded...";
+    PutAt();
+    LocalConsole().Refresh();
+  } catch (const RunError&) {
+    // not trapped again: the call ends all the same
+  }
+  internal::EndWithoutWords();
+}
+
+}  // namespace kx::door

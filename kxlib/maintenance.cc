@@ -1,0 +1,264 @@
+#include "kxlib/maintenance.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/codec.h"
+#include "store/game_files.h"
+#include "store/record_file.h"
+#include "store/records.h"
+#include "store/shared_blocks.h"
+
+namespace kx::kxlib {
+namespace {
+
+using store::PlayerRecord;
+using store::RecordFile;
+using store::SectorRecord;
+using PlayerBytes = std::array<uint8_t, PlayerRecord::kLength>;
+using SectorBytes = std::array<uint8_t, SectorRecord::kLength>;
+
+// Byte positions in a sector record, numbered from 1 as its layout numbers
+// them. Sector records are changed in place, byte by byte, so every byte the
+// run does not mean to change is written back exactly as read.
+constexpr int kPlanetProduction = 3;  // 4 ints: daily rates of goods 1-4
+constexpr int kPlanetGoods = 11;      // 4 ints: holds on the planet
+constexpr int kPortRestock = 25;      // 4 ints: daily replenishment
+constexpr int kPortGoods = 33;        // 4 ints: holds for sale or still bought
+constexpr int kStasisOwner = 63;      // int: 0 = no stasis field
+constexpr int kStasisFuel = 65;       // single: negative = a vampire is trapped
+constexpr int kOccupants = 85;        // 12 ints: player slots, 0 = free place
+// ... and in a player record.
+constexpr int kShipSector = 63;       // int
+constexpr int kShipFighters = 73;     // single
+constexpr int kRebuiltFrom = 61;      // bytes 61-128 are rebuilt from the decoded values
+
+constexpr int kPlaces = 12;           // ships a sector's list holds
+constexpr float kDailyFuel = 25000;   // grams per day per (ship_class + 1)
+constexpr int kFreeSlotMark = '*';    // first byte of a free player slot
+
+int16_t IntAt(const uint8_t* record, int pos) { return store::DecodeInt(record + pos - 1); }
+void SetIntAt(uint8_t* record, int pos, int16_t value) { store::EncodeInt(value, record + pos - 1); }
+
+int16_t Occupant(const SectorBytes& r, int k) { return IntAt(r.data(), kOccupants + 2 * (k - 1)); }
+void SetOccupant(SectorBytes& r, int k, int16_t slot) { SetIntAt(r.data(), kOccupants + 2 * (k - 1), slot); }
+
+// The lowest-numbered free place of the sector's ship list; 0 when all twelve are taken.
+int FirstFreePlace(const SectorBytes& r) {
+  for (int k = 1; k <= kPlaces; ++k) {
+    if (Occupant(r, k) == 0) return k;
+  }
+  return 0;
+}
+
+// amount + rate x days, cut to 7 x rate. Within the 16-bit range this is the
+// game's 16-bit arithmetic exactly; a result beyond it (only a rate above a
+// seventeenth of the range can get there) is held at the nearest 16-bit
+// bound instead of wrapping round or stopping the run.
+int16_t Regrow(int16_t amount, int16_t rate, int days) {
+  int32_t grown = int32_t{amount} + int32_t{rate} * days;
+  const int32_t cap = 7 * int32_t{rate};
+  if (grown > cap) grown = cap;
+  return static_cast<int16_t>(std::clamp<int32_t>(grown, INT16_MIN, INT16_MAX));
+}
+
+// Regrows the four amounts at amounts from the four rates at rates; a first
+// (food) rate of 0 leaves all four amounts as they are.
+void RegrowGoods(SectorBytes& r, int rates, int amounts, int days) {
+  if (IntAt(r.data(), rates) == 0) return;
+  for (int g = 0; g < 4; ++g) {
+    const int16_t rate = IntAt(r.data(), rates + 2 * g);
+    const int16_t amount = IntAt(r.data(), amounts + 2 * g);
+    SetIntAt(r.data(), amounts + 2 * g, Regrow(amount, rate, days));
+  }
+}
+
+// Every single of a player record taken as its integer part (toward minus infinity).
+void FloorSingles(PlayerRecord& ship) {
+  for (float* value : {&ship.fuel, &ship.gold, &ship.fighters, &ship.armor, &ship.laser_shield,
+                       &ship.rebel_strength, &ship.imperial_berserkers}) {
+    *value = std::floor(*value);
+  }
+}
+
+// Which sectors were last seen with a free place in their ship list. The
+// goods pass reads every sector anyway and fills it; the search for a free
+// place keeps it up to date, so that it can tell when the galaxy is full.
+class FreePlaces {
+ public:
+  explicit FreePlaces(int sector_count) : has_free_(static_cast<std::size_t>(sector_count) + 1, 0) {}
+
+  void Note(int s, bool has_free) {
+    uint8_t& known = has_free_[static_cast<std::size_t>(s)];
+    if (known == has_free) return;
+    known = has_free;
+    count_ += has_free ? 1 : -1;
+  }
+  int count() const { return count_; }
+  // The lowest sector last seen with a free place; 0 when there is none.
+  int Lowest() const {
+    const auto it = std::find(has_free_.begin() + 1, has_free_.end(), 1);
+    return it == has_free_.end() ? 0 : static_cast<int>(it - has_free_.begin());
+  }
+
+ private:
+  std::vector<uint8_t> has_free_;  // by sector number; entry 0 unused
+  int count_ = 0;                  // sectors with a free place
+};
+
+class Run {
+ public:
+  Run()
+      : sectors_(RecordFile::Borrow(GRIDS.galmap_fd, SectorRecord::kLength, store::kSectorFile)),
+        players_(RecordFile::Borrow(GRIDS.players_fd, PlayerRecord::kLength, store::kPlayerFile)),
+        sector_count_(std::max<int>(DORPCH.sector_count, 0)),
+        max_players_(DORPCH.max_players),
+        days_(DORPCH.days_passed),
+        free_places_(sector_count_) {}
+
+  // Planets and ports regrow their goods; every sector record is written back.
+  void GoodsPass() {
+    SectorBytes r;
+    for (int s = 1; s <= sector_count_; ++s) {
+      sectors_.Read(s, r);
+      RegrowGoods(r, kPlanetProduction, kPlanetGoods, days_);
+      RegrowGoods(r, kPortRestock, kPortGoods, days_);
+      sectors_.Write(s, r);
+      free_places_.Note(s, FirstFreePlace(r) != 0);
+    }
+  }
+
+  // Every live ship: the destroyed-today mark ages, the day's fuel is added,
+  // an active cloak is paid for or switches off. Free slots are not written.
+  void ShipPass() {
+    PlayerBytes bytes;
+    for (int p = 1; p <= max_players_; ++p) {
+      players_.Read(p, bytes);
+      if (bytes[0] == kFreeSlotMark) continue;
+      PlayerRecord ship = store::Decode<PlayerRecord>(bytes);
+      FloorSingles(ship);
+      // Destroyed today becomes destroyed: -(max_players + 20001) -> -(max_players + 1).
+      if (ship.fighters < -20000) ship.fighters += 20000;
+      // The day's generation, in single precision as the game counts fuel.
+      const float d = (static_cast<float>(ship.ship_class) + 1) * kDailyFuel;
+      ship.fuel = ship.fuel + static_cast<float>(days_) * d;
+      if (ship.equipment(store::cloak_state) < 0) {
+        const float cost = static_cast<float>(days_) * d * 4;  // (ship_class + 1) x 100000 a day
+        if (ship.fuel >= cost) {
+          ship.fuel = ship.fuel - cost;
+        } else {
+          SwitchCloakOff(p, ship);
+        }
+      }
+      // Bytes 1-60 stay as read; 61-128 are rebuilt (113-118 come out as read).
+      const auto rebuilt = store::Encode(ship);
+      std::copy(rebuilt.begin() + (kRebuiltFrom - 1), rebuilt.end(), bytes.begin() + (kRebuiltFrom - 1));
+      players_.Write(p, bytes);
+    }
+  }
+
+  // Tenth day: each sector keeps only the entries of live ships that are
+  // really there (not a free slot, in this sector, fighters above -1).
+  void TidyShipLists() {
+    SectorBytes r;
+    PlayerBytes ship;
+    for (int s = 1; s <= sector_count_; ++s) {
+      sectors_.Read(s, r);
+      for (int k = 1; k <= kPlaces; ++k) {
+        const int16_t n = Occupant(r, k);
+        if (n == 0) continue;
+        bool keep = false;
+        // An entry naming no player slot at all names no ship either.
+        if (n >= 1 && n <= max_players_) {
+          players_.Read(n, ship);
+          keep = ship[0] != kFreeSlotMark && IntAt(ship.data(), kShipSector) == s &&
+                 store::DecodeSingle(ship.data() + kShipFighters - 1) > -1.0f;
+        }
+        if (!keep) SetOccupant(r, k, 0);
+      }
+      sectors_.Write(s, r);
+    }
+  }
+
+  // Tenth day: an Energy Vampire gets into the stasis field of one random
+  // sector; stasis_fuel becomes -|stasis_fuel|.
+  void EnergyVampire() {
+    if (sector_count_ < 1) return;
+    const int s = RandomSector();
+    SectorBytes r;
+    sectors_.Read(s, r);
+    if (IntAt(r.data(), kStasisOwner) == 0) return;
+    // The sign bit set; a stored 0 (exponent byte 0) stays 0, a negative value stays as it is.
+    uint8_t* fuel = r.data() + (kStasisFuel - 1);
+    if (fuel[3] != 0) fuel[2] |= 0x80;
+    sectors_.Write(s, r);
+  }
+
+ private:
+  int RandomSector() { return static_cast<int>(GAME.rnd.Rnd() * sector_count_) + 1; }
+
+  // The cloak of ship p switches off: the ship goes back into the ship list of
+  // its sector or, when that one is full, of the first random sector drawn
+  // that has a free place; the ship keeps its fuel. When no sector of the
+  // galaxy has a free place the cloak stays on, the ship stays where it was
+  // and nothing is charged. The draws are capped at eight per sector, after
+  // which the lowest sector known to have a place is taken, so the search
+  // always ends.
+  void SwitchCloakOff(int p, PlayerRecord& ship) {
+    const int16_t home = ship.sector;
+    const int most_draws = 8 * sector_count_;
+    int draws = 0;
+    int s = home;
+    SectorBytes r;
+    for (;;) {
+      // A sector number outside the galaxy has no list to go back into.
+      if (s >= 1 && s <= sector_count_) {
+        sectors_.Read(s, r);
+        const int k = FirstFreePlace(r);
+        if (k != 0) {
+          SetOccupant(r, k, static_cast<int16_t>(p));
+          sectors_.Write(s, r);
+          free_places_.Note(s, FirstFreePlace(r) != 0);
+          ship.sector = static_cast<int16_t>(s);
+          ship.equipment(store::cloak_state) = 1;
+          return;
+        }
+        free_places_.Note(s, false);
+      }
+      if (free_places_.count() == 0) {
+        ship.sector = home;
+        return;
+      }
+      s = draws < most_draws ? RandomSector() : free_places_.Lowest();
+      ++draws;
+    }
+  }
+
+  RecordFile sectors_;
+  RecordFile players_;
+  int sector_count_;
+  int max_players_;
+  int days_;
+  FreePlaces free_places_;
+};
+
+}  // namespace
+
+void RunMaintenance() {
+  // The same seeding as the game's at start: milliseconds after midnight.
+  GAME.rnd.Seed(static_cast<uint64_t>(std::llround(DORPCH.time_of_day * 1000)));
+  // For the local console only: " 32767  Sectors indicated".
+  STRINGS.console_line = " " + std::to_string(DORPCH.sector_count) + "  Sectors indicated";
+  Run run;
+  run.GoodsPass();
+  run.ShipPass();
+  if (DORPCH.today % 10 != 0) return;
+  run.TidyShipLists();
+  run.EnergyVampire();
+}
+
+}  // namespace kx::kxlib

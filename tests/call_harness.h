@@ -1,0 +1,113 @@
+// Plays calls in-process: the caller's side of the line (keys in, bytes out,
+// rendered by a real terminal emulator), the sysop's screen in memory, a clock
+// the test moves and a script of what happens while the door waits.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "door/door.h"
+#include "door/memory_console.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace kx::testing {
+
+class FakeClock : public door::Clock {
+ public:
+  double SecondsAfterMidnight() override { return seconds; }
+  door::Date Today() override { return date; }
+  // Moves the clock on, across midnight into the next day when it gets there.
+  void Advance(double s);
+
+  double seconds = 12 * 3600.0;
+  door::Date date{1, 2, 2025};
+};
+
+// The caller: what the door writes reaches a real terminal emulator screen of
+// 25 rows and 80 columns; what the caller types waits in input.
+class Caller {
+ public:
+  Caller();
+  ~Caller();
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+
+  void Receive(std::string_view bytes);
+  // Row r (1..25) of the caller's screen, trailing blanks removed.
+  std::string Row(int r) const;
+  // The ANSI colour index (0..7) and boldness of the character at (r, c).
+  int ColourAt(int r, int c) const;
+  bool BoldAt(int r, int c) const;
+  // The cursor position, 1-based.
+  int CursorRow() const;
+  int CursorCol() const;
+
+  std::string bytes;           // everything the door sent
+  std::deque<uint8_t> input;   // typed, not yet read by the door
+  bool carrier = true;
+  int failing_writes = 0;      // the next n writes fail with a device error
+  int writes = 0;              // write operations the door made
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+// A door line on the caller above.
+std::unique_ptr<door::Line> LineTo(Caller& caller);
+
+// What happens, in order, each time the door waits for input.
+struct Type { std::string text; };       // the caller types text
+struct Press { door::Key key; };         // the sysop presses a key
+struct Pause { double seconds; };        // time passes
+struct HangUp {};                        // the carrier drops
+using Event = std::variant<Type, Press, Pause, HangUp>;
+
+class Script : public door::Waiter {
+ public:
+  Script(FakeClock& clock, Caller& caller, door::MemoryConsole& console)
+      : clock_(clock), caller_(caller), console_(console) {}
+  void Add(Event e) { events_.push_back(std::move(e)); }
+  bool done() const { return events_.empty(); }
+  void Wait(const door::Line* line, const door::Console& console, double max_seconds) override;
+  int waits = 0;
+
+ private:
+  FakeClock& clock_;
+  Caller& caller_;
+  door::MemoryConsole& console_;
+  std::deque<Event> events_;
+};
+
+// One call's world: the seams, a caller, the sysop's screen and the script.
+struct CallWorld {
+  explicit CallWorld(const store::Folder* folder = nullptr);
+  door::Seams seams();
+
+  // The script's shorthand.
+  CallWorld& Type(std::string text) { script.Add(testing::Type{std::move(text)}); return *this; }
+  CallWorld& Press(door::Key key) { script.Add(testing::Press{key}); return *this; }
+  CallWorld& Pause(double s) { script.Add(testing::Pause{s}); return *this; }
+  CallWorld& HangUp() { script.Add(testing::HangUp{}); return *this; }
+
+  // Local screen row r, trailing blanks removed.
+  std::string Local(int r) const { return console.RowText(r); }
+
+  const store::Folder* folder;
+  FakeClock clock;
+  Caller caller;
+  door::MemoryConsole console;
+  Script script{clock, caller, console};
+  int lines_opened = 0;
+};
+
+inline door::Key F1() { return {door::Key::kF1, 0}; }
+inline door::Key F10() { return {door::Key::kF10, 0}; }
+inline door::Key Esc() { return {door::Key::kEsc, 0}; }
+inline door::Key Char(char c) { return {door::Key::kChar, static_cast<uint8_t>(c)}; }
+
+}  // namespace kx::testing

@@ -1,0 +1,214 @@
+// Reading answers: echo, typed-ahead answers, the line limit, erasing, the
+// time limit and idle time-out, sysop chat, F10 and the carrier.
+#include <gtest/gtest.h>
+
+#include "tests/door_fixture.h"
+
+namespace kx::testing {
+namespace {
+
+class InputTest : public DoorTest {
+ protected:
+  std::string Ask(const std::string& prompt) {
+    out_text = prompt;
+    door::AskLine();
+    return answer.str();
+  }
+  // Plays door code that must end the call; returns its exit status.
+  template <class F>
+  int EndsCall(F f) {
+    try {
+      f();
+    } catch (const door::CallEnded& end) {
+      return end.status;
+    }
+    ADD_FAILURE() << "the call did not end";
+    return -1;
+  }
+};
+
+TEST_F(InputTest, AnswersTypedAheadServeTheNextPromptsWithoutWaiting) {
+  Start();
+  w().Type("m;5;y\r");
+  EXPECT_EQ(Ask("Option? "), "m");
+  EXPECT_EQ(type_ahead.view(), "5;y;");
+  const int waits = w().script.waits;
+  EXPECT_EQ(Ask("Amount? "), "5");
+  EXPECT_EQ(Ask("Sure? "), "y");
+  EXPECT_EQ(w().script.waits, waits) << "typed-ahead answers need no wait";
+  EXPECT_TRUE(type_ahead.empty());
+  EXPECT_EQ(w().caller.Row(18), "Amount? 5");
+  EXPECT_EQ(w().caller.Row(19), "Sure? y");
+  EXPECT_EQ(w().Local(18), "Amount? 5");
+  EXPECT_EQ(w().Local(19), "Sure? y");
+
+  w().Type("a;\r");
+  EXPECT_EQ(Ask("First? "), "a");
+  EXPECT_EQ(Ask("Second? "), "") << "a; leaves an empty answer for the next prompt";
+  EXPECT_TRUE(type_ahead.empty());
+
+  w().Type("x,y\r");
+  EXPECT_EQ(Ask("Comma? "), "x");
+  EXPECT_EQ(Ask("Then? "), "y");
+}
+
+TEST_F(InputTest, EchoGoesInCyanToTheCallerAndTheAnswerEndsOnReturn) {
+  Start();
+  w().Type("hi\r");
+  Sent();
+  EXPECT_EQ(Ask("Name? "), "hi");
+  const std::string sent = Sent();
+  EXPECT_NE(sent.find("Name? "), std::string::npos);
+  EXPECT_NE(sent.find(kCyan + "h" + kCyan + "i" + kCyan + "\r"), std::string::npos);
+  EXPECT_EQ(w().caller.Row(17), "Name? hi");
+  EXPECT_EQ(w().caller.ColourAt(17, 7), 6);
+  EXPECT_EQ(w().Local(17), "Name? hi");
+}
+
+TEST_F(InputTest, TheLineHoldsAtMost254Characters) {
+  Start();
+  const std::string full(254, 'x');
+  w().Type(full + "\r");
+  EXPECT_EQ(Ask("? "), full);
+  w().Type(full + "yz\r");
+  EXPECT_EQ(Ask("? "), full) << "the 255th character ends the line unstored";
+  EXPECT_EQ(Ask("? "), "z") << "what follows is the next answer";
+}
+
+TEST_F(InputTest, ErasingOnAnEmptyAnswerEchoesNothing) {
+  Start();
+  w().Type("\bab\b\x7f" "c\r");
+  Sent();
+  EXPECT_EQ(Ask("? "), "c");
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.find("\b \b"), sent.rfind("\b \b") - 3)
+      << "two erasures echoed, the first BS on an empty answer none";
+  EXPECT_EQ(w().caller.Row(17), "? c");
+  EXPECT_EQ(w().Local(17), "? c");
+}
+
+TEST_F(InputTest, ControlKeysAndBytesAbove127AreIgnored) {
+  Start();
+  w().Type("a\x01\x1b\x80\xff" "b\r");
+  EXPECT_EQ(Ask("? "), "ab");
+}
+
+TEST_F(InputTest, TimeWarningsComeOnceEachInTheirOrder) {
+  Start("2400", 7 * 60 + 30);
+  w().Type("a\r");
+  Ask("? ");
+  EXPECT_EQ(warn_level, 0) << "seven minutes left: nothing";
+  w().clock.Advance(150);  // 5 minutes left
+  w().Type("b\r");
+  Ask("? ");
+  EXPECT_EQ(warn_level, 2);
+  EXPECT_NE(w().caller.bytes.find("WARNING: Your time expires in 5 minutes..."), std::string::npos);
+  EXPECT_NE(w().caller.bytes.find(kEsc + "[1;31;40m\a"), std::string::npos)
+      << "red with a bell for the caller";
+  w().clock.Advance(290);  // under a minute left: straight to expiry
+  w().Type("c\r");
+  EXPECT_EQ(EndsCall([&] { Ask("? "); }), 0);
+  EXPECT_EQ(warn_level, 5);
+  const std::string& all = w().caller.bytes;
+  EXPECT_EQ(all.find("WARNING: Your time expires in 2 minutes"), std::string::npos);
+  EXPECT_EQ(all.find("WARNING: Your time expires in 1 minute"), std::string::npos);
+  EXPECT_NE(all.find("Your time has expired!"), std::string::npos);
+  EXPECT_LT(all.find("Your time has expired!"), all.find("Now Exiting Kestrava..."));
+  EXPECT_EQ(Log(), "") << "running out of time is no error";
+}
+
+TEST_F(InputTest, ElapsedAndIdleTimeAreMeasuredAcrossMidnight) {
+  Start("2400", 3600);
+  call_start = 86400 - 1080;   // the call began at 23:42
+  w().clock.seconds = 120;      // now 00:02
+  last_key_time = 86400 - 60;   // the last key at 23:59: three minutes idle
+  door::CheckIdleAndTime();
+  EXPECT_FLOAT_EQ(elapsed, 1200);
+  EXPECT_EQ(warn_level, 0) << "40 minutes are left";
+  w().clock.seconds = 300;  // 00:05: six minutes idle
+  EXPECT_THROW(door::CheckIdleAndTime(), door::CallEnded);
+}
+
+TEST_F(InputTest, FiveIdleMinutesEndTheCall) {
+  Start();
+  w().Pause(299);
+  w().Type("a\r");
+  EXPECT_EQ(Ask("? "), "a") << "299 seconds idle are allowed";
+  EXPECT_EQ(EndsCall([&] { Ask("? "); }), 0);
+  EXPECT_NE(w().caller.bytes.find("Keyboard timeout after five minutes . . ."), std::string::npos);
+  EXPECT_NE(w().caller.bytes.find("Please stand by while the BBS is reloaded..."), std::string::npos);
+}
+
+TEST_F(InputTest, F10DuringAPromptSendsTheCallerBack) {
+  Start();
+  w().Type("ab");
+  w().Press(F10());
+  EXPECT_EQ(EndsCall([&] { Ask("Option? "); }), 0);
+  const std::string& all = w().caller.bytes;
+  const auto back = all.find("The Sysop has called you back to the BBS...");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_LT(back, all.find("Now Exiting Kestrava..."));
+  EXPECT_LT(all.find("Now Exiting Kestrava..."), all.find(kEsc + "[22;1HPlease stand by while the BBS is reloaded..."));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(InputTest, ChatEchoesBothSidesAndAddsNothingToTheAnswer) {
+  Start();
+  w().Press(F1());
+  w().Type("hello\r");
+  w().Press(Char('o'));
+  w().Press(Char('k'));
+  w().Press(Esc());
+  w().Type("go\r");
+  EXPECT_EQ(Ask("Option? "), "go");
+  const std::string& all = w().caller.bytes;
+  EXPECT_NE(all.find("Sysop CHAT is now active.."), std::string::npos);
+  EXPECT_NE(all.find(kCyan + "h" + kCyan + "e"), std::string::npos);
+  EXPECT_NE(all.find(kCyan + "\r\n"), std::string::npos) << "a return in chat also moves down";
+  EXPECT_NE(all.find(kCyan + "o" + kCyan + "k"), std::string::npos) << "the sysop's keys reach the caller";
+  EXPECT_NE(all.find("Sysop CHAT has now ended..."), std::string::npos);
+  EXPECT_NE(all.find("Kestrava is now resuming...   Press <D> to redraw screen.."), std::string::npos);
+  EXPECT_EQ(chat_active, 0);
+}
+
+TEST_F(InputTest, CarrierLossAtAPromptEndsTheCallWithoutAWord) {
+  Start();
+  w().Type("ab");
+  w().HangUp();
+  Sent();
+  EXPECT_EQ(EndsCall([&] { Ask("Option? "); }), 0);
+  const std::string after = Sent();
+  EXPECT_EQ(after.find("Now Exiting"), std::string::npos);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(InputTest, FourteenLineErrorsAreRetriedSilentlyAndTheFifteenthEndsTheCall) {
+  Start();
+  w().caller.failing_writes = 14;
+  out_text = "still here";
+  door::ShowMessage();
+  EXPECT_EQ(w().caller.Row(17), "still here");
+  EXPECT_EQ(STRINGS.port_errors, 14);
+  w().caller.failing_writes = 1;
+  try {
+    out_text = "one more";
+    door::SendLine();
+    FAIL() << "the fifteenth error must reach the trap";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.code(), kDeviceIo);
+    w().caller.failing_writes = 0;
+    EXPECT_EQ(EndsCall([&] { door::ErrorTrap(e); }), 1);
+  }
+  EXPECT_NE(w().caller.bytes.find("Comm Port I/O Error"), std::string::npos);
+  EXPECT_NE(w().caller.bytes.find("Please notify SYSOP: Program failure"), std::string::npos);
+  EXPECT_NE(w().caller.bytes.find("Error  57 in line "), std::string::npos);
+  EXPECT_EQ(Log().substr(0, 19), "ERROR  57  AT LINE ");
+}
+
+TEST(ErrorLogLine, EveryNumberStandsBetweenBlanks) {
+  EXPECT_EQ(door::ErrorLogLine(53, 120, door::Date{3, 7, 2026}, 13 * 3600 + 4 * 60 + 5.75),
+            "ERROR  53  AT LINE  120  ON 03-07-2026 AT 13:04:05 IN KESTRAVA 5.0\r\n");
+}
+
+}  // namespace
+}  // namespace kx::testing
