@@ -23,9 +23,12 @@ World& world() {
 double Now() { return world().seams.clock->SecondsAfterMidnight(); }
 
 double Since(double earlier, double now) {
-  double d = now - earlier;
-  if (now < earlier) d += 86400;
-  return d;
+  const double d = now - earlier;
+  if (d >= 0) return d;
+  // Past midnight the later time of day is the smaller one. A difference of
+  // less than half a day below zero is no midnight but a time stored as a
+  // single (rounded up) or a clock set back a little: no time has passed.
+  return d < -43200 ? d + 86400 : 0;
 }
 
 bool Remote() { return local_mode == 0 && port_open == 1 && world().line != nullptr; }

@@ -18,7 +18,8 @@ World& world();
 
 // Seconds after midnight now.
 double Now();
-// later - earlier in seconds, across midnight when later is the smaller.
+// Seconds from earlier to now (times of day), across midnight when now is the
+// smaller by more than half a day; never negative.
 double Since(double earlier, double now);
 
 // True when output goes to the caller's line: remote mode with the line open.

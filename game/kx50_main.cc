@@ -1,10 +1,62 @@
-// kx50: the game program. Only the record store is built so far; the door
-// layer and the game itself follow, so this program says so and stops.
-#include <cstdio>
+// kx50: the game program the BBS starts for each caller, in the game folder,
+// with the caller's line named on the command line (COM1 or COM2).
+#include <unistd.h>
 
-int main() {
-  std::fputs("kx50: Kestrava 5.0 is not playable in this build yet: only the record store and the\n"
-             "galaxy set-up tool (kxsetup) are built.\n",
-             stderr);
-  return 1;
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "door/caller_line.h"
+#include "door/curses_console.h"
+#include "door/hangup_signals.h"
+#include "door/memory_console.h"
+#include "door/poll_waiter.h"
+#include "door/system_clock.h"
+#include "game/call.h"
+#include "game/kxlib_binding.h"
+
+int main(int argc, char** argv) {
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+
+  // The library first: a missing or foreign kxlib stops the game before the
+  // caller sees anything and before any game file is opened.
+  std::optional<kx::game::KxlibBinding> kxlib;
+  try {
+    kxlib.emplace(kx::game::KxlibBinding::Load());
+  } catch (const kx::game::LibraryRefused& refused) {
+    std::fprintf(stderr, "kx50: %s\n", refused.what());
+    return 2;
+  }
+
+  kx::door::InstallHangupSignals();
+
+  // The sysop's screen is the terminal kx50 runs in, unless that terminal is
+  // the caller's line; without one the local screen is kept in memory only.
+  bool stdio_line = false;
+  try {
+    stdio_line = kx::door::CallerLineIsStdio(std::string_view(command_line).substr(0, 4));
+  } catch (const kx::RunError&) {
+    // not a line name: start-up reports it
+  }
+  std::unique_ptr<kx::door::Console> console;
+  if (!stdio_line) console = kx::door::OpenCursesConsole();
+  if (!console) console = std::make_unique<kx::door::MemoryConsole>();
+
+  kx::door::SystemClock clock;
+  kx::door::PollWaiter waiter;
+  kx::door::Seams seams;
+  seams.console = console.get();
+  seams.clock = &clock;
+  seams.waiter = &waiter;
+  seams.open_line = [](std::string_view com_port, int baud) {
+    return kx::door::OpenCallerLine(com_port, baud);
+  };
+  const int status = kx::game::RunCall(seams, *kxlib, command_line);
+  console.reset();  // gives the terminal back before the program ends
+  return status;
 }

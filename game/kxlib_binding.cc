@@ -21,7 +21,7 @@ namespace kx::game {
 namespace {
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& what) {
-  throw LibraryRefused("kx50: cannot use the library " + path + ": " + what);
+  throw LibraryRefused("cannot use the library " + path + ": " + what);
 }
 
 // The folder of the running program, or "" when the system does not say.

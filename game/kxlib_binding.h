@@ -15,7 +15,8 @@
 namespace kx::game {
 
 // kxlib could not be used. what() is one line for the local console that
-// names the library file and what is wrong with it; the game does not start.
+// names the library file and what is wrong with it ("cannot use the library
+// /opt/kx/kxlib.so: it has no PATHFIND"); the game does not start.
 class LibraryRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

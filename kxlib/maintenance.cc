@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/codec.h"
@@ -55,10 +57,11 @@ int FirstFreePlace(const SectorBytes& r) {
   return 0;
 }
 
-// amount + rate x days, cut to 7 x rate. Within the 16-bit range this is the
-// game's 16-bit arithmetic exactly; a result beyond it (only a rate above a
-// seventeenth of the range can get there) is held at the nearest 16-bit
-// bound instead of wrapping round or stopping the run.
+// amount + rate x days, cut to 7 x rate, worked out exactly. Where the game's
+// 16-bit arithmetic does not overflow this is its result; where it would (a
+// sum beyond the range on the way, or a cap beyond it from a rate above 4681)
+// the exact result is held at the nearest 16-bit bound, so the run neither
+// wraps round nor stops.
 int16_t Regrow(int16_t amount, int16_t rate, int days) {
   int32_t grown = int32_t{amount} + int32_t{rate} * days;
   const int32_t cap = 7 * int32_t{rate};
@@ -252,7 +255,11 @@ void RunMaintenance() {
   // The same seeding as the game's at start: milliseconds after midnight.
   GAME.rnd.Seed(static_cast<uint64_t>(std::llround(DORPCH.time_of_day * 1000)));
   // For the local console only: " 32767  Sectors indicated".
-  STRINGS.console_line = " " + std::to_string(DORPCH.sector_count) + "  Sectors indicated";
+  char count[8];
+  const char* end = std::to_chars(count, count + sizeof count, DORPCH.sector_count).ptr;
+  STRINGS.console_line = " ";
+  STRINGS.console_line += std::string_view(count, static_cast<std::size_t>(end - count));
+  STRINGS.console_line += "  Sectors indicated";
   Run run;
   run.GoodsPass();
   run.ShipPass();

@@ -13,3 +13,8 @@ target_link_libraries(call_test PRIVATE kxcallharness kxgame)
 kx_export_blocks(call_test)
 target_compile_definitions(call_test PRIVATE KXLIB_PATH="$<TARGET_FILE:kxlib>")
 add_dependencies(call_test kxlib)
+
+# The real program over a pseudo-terminal.
+kx_test(kx50_pty_test kx50_pty_test.cc)
+target_compile_definitions(kx50_pty_test PRIVATE KX50_PATH="$<TARGET_FILE:kx50>")
+add_dependencies(kx50_pty_test kx50 kxlib)

@@ -129,6 +129,16 @@ TEST_F(InputTest, ElapsedAndIdleTimeAreMeasuredAcrossMidnight) {
   EXPECT_THROW(door::CheckIdleAndTime(), door::CallEnded);
 }
 
+TEST_F(InputTest, TimesKeptAsSinglesOrAClockSetBackALittleAreNoMidnight) {
+  Start();
+  w().clock.seconds = 46000.3;  // as a single this rounds up, above the clock
+  w().Type("a\r");
+  EXPECT_EQ(Ask("? "), "a");
+  w().clock.seconds -= 2;  // the system clock is set back two seconds
+  w().Type("b\r");
+  EXPECT_EQ(Ask("? "), "b");
+}
+
 TEST_F(InputTest, FiveIdleMinutesEndTheCall) {
   Start();
   w().Pause(299);

@@ -6,11 +6,12 @@ namespace {
 struct Walker {
   const std::vector<std::array<int16_t, 6>>& links;
   int target;
-  int depth;
+  int depth;  // 2..8
   int walk[9];  // walk[0] = the start
 
   // Tries every continuation of walk[0..k-1] by one more jump.
   bool From(int k) {
+    if (k < 1 || k > depth) return false;
     const int here = walk[k - 1];
     for (int i = 0; i < 6; ++i) {
       const int next = links[static_cast<std::size_t>(here - 1)][static_cast<std::size_t>(i)];

@@ -1,0 +1,15 @@
+// The machine's clock in local time: the time of day with fractions of a
+// second and the calendar date.
+#pragma once
+
+#include "door/seams.h"
+
+namespace kx::door {
+
+class SystemClock final : public Clock {
+ public:
+  double SecondsAfterMidnight() override;
+  Date Today() override;
+};
+
+}  // namespace kx::door

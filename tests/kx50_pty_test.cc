@@ -1,0 +1,158 @@
+// The real kx50 over a pseudo-terminal: the caller's line is the slave side
+// (KX50_COM1), the test is the caller on the master side.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "tests/game_folder.h"
+
+namespace kx::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Kx50OverPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);  // kx50 must not hold the caller's side open
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = ptsname(master_);
+    std::ofstream(game_.File("kx.def")) << "Pty Caller\n9600\n3600\n";
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Starts kx50 COM1 in the game folder with no terminal of its own.
+  void Start() {
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      if (chdir(game_.path().c_str()) != 0) _exit(120);
+      setenv("KX50_COM1", slave_.c_str(), 1);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      setsid();
+      execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Reads from the master until text has arrived or seconds have passed.
+  bool WaitFor(const std::string& text, double seconds = 10) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (received_.find(text, from_) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n < 0 && errno == EIO) {
+        usleep(2000);  // kx50 has not opened its side yet
+        continue;
+      }
+      if (n <= 0) return false;
+      received_.append(buf, static_cast<std::size_t>(n));
+    }
+    from_ = received_.find(text, from_) + text.size();
+    return true;
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Waits for kx50 to end; returns its exit status, or -1 after seconds.
+  int WaitExit(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(5000);
+    }
+    return -1;
+  }
+
+  std::string Snapshot() const {
+    return ReadFile(game_.File("galmap.fil")) + ReadFile(game_.File("players.fil")) +
+           ReadFile(game_.File("kx50info"));
+  }
+
+  GameFolder game_;
+  int master_ = -1;
+  std::string slave_;
+  pid_t pid_ = -1;
+  std::string received_;
+  std::size_t from_ = 0;
+};
+
+TEST_F(Kx50OverPty, ReachesThePromptEchoesKeysAndEndsOnHangUpWritingNothing) {
+  Start();
+  ASSERT_TRUE(WaitFor("Option (H=help)? ")) << received_;
+  Type("ab");
+  EXPECT_TRUE(WaitFor("\x1b[1;36;40ma\x1b[1;36;40mb")) << "each key is echoed in cyan: " << received_;
+  const std::string before = Snapshot();
+  close(master_);
+  master_ = -1;
+  const auto hung_up = Clock::now();
+  EXPECT_EQ(WaitExit(5), 0);
+  EXPECT_LT(Clock::now() - hung_up, std::chrono::seconds(1)) << "a hang-up ends the call at once";
+  EXPECT_EQ(Snapshot(), before) << "no record is written when the carrier drops";
+  EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
+}
+
+TEST_F(Kx50OverPty, SighupCountsAsCarrierLoss) {
+  Start();
+  ASSERT_TRUE(WaitFor("Option (H=help)? ")) << received_;
+  const std::string before = Snapshot();
+  kill(pid_, SIGHUP);
+  EXPECT_EQ(WaitExit(3), 0);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(Kx50OverPty, AMissingKxlibStopsTheGameBeforeItShowsAnything) {
+  // A copy of kx50 in a folder of its own, without kxlib beside it; the
+  // install folder has none either on a build machine.
+  const std::string bin = MakeTempFolder("kx50bin");
+  ASSERT_EQ(std::system(("cp '" KX50_PATH "' '" + bin + "/kx50'").c_str()), 0);
+  const std::string out = bin + "/out.txt";
+  const std::string command = "cd '" + game_.path() + "' && KX50_COM1='" + slave_ + "' '" + bin +
+                              "/kx50' COM1 </dev/null >'" + out + "' 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_NE(status, 0);
+  const std::string said = ReadFile(out);
+  EXPECT_NE(said.find("kxlib"), std::string::npos) << said;
+  pollfd p{master_, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 100), 0) << "nothing reached the caller";
+  std::system(("rm -rf '" + bin + "'").c_str());
+}
+
+}  // namespace
+}  // namespace kx::testing
