@@ -8,15 +8,18 @@
 //     (median and 99th percentile; goal: under a millisecond);
 //   - the time from the caller hanging up to kx50's end.
 // Each figure is taken once with no terminal for kx50 (the sysop's screen in
-// memory) and once with a terminal of its own, drawn with ncurses.
+// memory) and once with a terminal of its own, drawn with ncurses. A third
+// run measures the floor: a bare echo loop on the same kind of line, which is
+// what the pseudo-terminal and the scheduler cost by themselves.
 //
 //   door_bench [--idle SECONDS] [--keys N] [--no-console] [--console-only]
-//              [--kx50 PATH] [--kxsetup PATH]
+//              [--no-floor] [--kx50 PATH] [--kxsetup PATH]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,6 +46,7 @@ struct Options {
   int keys = 300;
   bool with_console = true;
   bool without_console = true;
+  bool floor = true;
   std::string kx50 = KX50_PATH;
   std::string kxsetup = KXSETUP_PATH;
 };
@@ -113,9 +118,38 @@ long VoluntarySwitches(pid_t pid) {
   return -1;
 }
 
+// What runs on the line: kx50 with or without a terminal of its own, or the
+// bare echo loop.
+enum class Mode { kNoConsole, kConsole, kFloor };
+
+// The floor: a raw line that echoes each byte at once (BS as BS, blank, BS,
+// like kx50), sleeping in poll with the same one-second timeout as kx50's key
+// loop. keep_out: the benchmark's own ends of the pseudo-terminals, closed
+// here so that the benchmark's hang-up reaches the loop.
+[[noreturn]] void EchoLoop(const std::string& device, std::initializer_list<int> keep_out) {
+  for (const int fd : keep_out) ::close(fd);
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+  termios t{};
+  if (fd < 0 || ::tcgetattr(fd, &t) != 0) ::_exit(121);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  if (::write(fd, "? ", 2) != 2) ::_exit(122);
+  char buf[256];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) continue;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) ::_exit(0);
+    std::string echo;
+    for (ssize_t i = 0; i < n; ++i) echo += buf[i] == '\b' ? std::string("\b \b") : std::string(1, buf[i]);
+    if (::write(fd, echo.data(), echo.size()) != static_cast<ssize_t>(echo.size())) ::_exit(0);
+  }
+}
+
 class Run {
  public:
-  Run(const Options& opt, bool console) : opt_(opt), console_(console), dir_(MakeGame(opt)) {}
+  Run(const Options& opt, Mode mode)
+      : opt_(opt), mode_(mode), console_(mode == Mode::kConsole), dir_(MakeGame(opt)) {}
   ~Run() {
     stop_drain_ = true;
     if (drain_.joinable()) drain_.join();
@@ -130,6 +164,7 @@ class Run {
     pid_ = ::fork();
     if (pid_ < 0) Fail("fork failed");
     if (pid_ == 0) {
+      if (mode_ == Mode::kFloor) EchoLoop(line_.slave, {line_.master, screen_.master});
       if (::chdir(dir_.c_str()) != 0) ::_exit(120);
       ::setenv("KX50_COM1", line_.slave.c_str(), 1);
       ::setsid();
@@ -243,8 +278,10 @@ class Run {
       const std::size_t i = std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())));
       return sorted[i] * 1000;
     };
-    std::printf("kx50 over a pseudo-terminal, %s:\n",
-                console_ ? "sysop's screen on a terminal (ncurses, xterm-256color)" : "no terminal (sysop's screen in memory)");
+    const char* what = mode_ == Mode::kFloor     ? "the floor: a bare echo loop over a pseudo-terminal"
+                       : mode_ == Mode::kConsole ? "kx50 over a pseudo-terminal, sysop's screen on a terminal (ncurses, xterm-256color)"
+                                                 : "kx50 over a pseudo-terminal, no terminal (sysop's screen in memory)";
+    std::printf("%s:\n", what);
     std::printf("  idle at the prompt   %.4f s CPU per minute (%.1f s measured, %.1f wake-ups/s)   goal < 0.1 s: %s\n",
                 idle_cpu_per_minute_, idle_wall_, wakeups_per_second_, idle_cpu_per_minute_ < 0.1 ? "met" : "NOT met");
     if (!sorted.empty()) {
@@ -282,6 +319,7 @@ class Run {
   }
 
   const Options& opt_;
+  Mode mode_;
   bool console_;
   std::string dir_;
   Pty line_;    // the caller's line
@@ -297,8 +335,8 @@ class Run {
   int exit_status_ = -1;
 };
 
-bool RunOnce(const Options& opt, bool console) {
-  Run run(opt, console);
+bool RunOnce(const Options& opt, Mode mode) {
+  Run run(opt, mode);
   run.Start();
   if (!run.AwaitPrompt("? ")) return false;
   run.MeasureIdle();
@@ -326,18 +364,21 @@ int main(int argc, char** argv) {
       opt.with_console = false;
     } else if (arg == "--console-only") {
       opt.without_console = false;
+    } else if (arg == "--no-floor") {
+      opt.floor = false;
     } else if (arg == "--kx50") {
       opt.kx50 = value();
     } else if (arg == "--kxsetup") {
       opt.kxsetup = value();
     } else {
       Fail("unknown option " + arg +
-           " (use --idle SECONDS, --keys N, --no-console, --console-only, --kx50 PATH, --kxsetup PATH)");
+           " (use --idle SECONDS, --keys N, --no-console, --console-only, --no-floor, --kx50 PATH, --kxsetup PATH)");
     }
   }
   ::signal(SIGPIPE, SIG_IGN);
   bool ok = true;
-  if (opt.without_console) ok = RunOnce(opt, false) && ok;
-  if (opt.with_console) ok = RunOnce(opt, true) && ok;
+  if (opt.without_console) ok = RunOnce(opt, Mode::kNoConsole) && ok;
+  if (opt.with_console) ok = RunOnce(opt, Mode::kConsole) && ok;
+  if (opt.floor) ok = RunOnce(opt, Mode::kFloor) && ok;
   return ok ? 0 : 1;
 }

@@ -141,7 +141,12 @@ const store::Folder& GameFolder() { return *internal::world().seams.folder; }
 Line* CallerLine() { return internal::world().line.get(); }
 
 std::string ErrorLogLine(int code, int location, const Date& date, double seconds) {
-  auto number = [](long n) { return (n < 0 ? "" : " ") + std::to_string(n) + " "; };
+  auto number = [](long n) {
+    std::string text(n < 0 ? "" : " ");
+    text += std::to_string(n);
+    text += ' ';
+    return text;
+  };
   const long whole = static_cast<long>(std::floor(seconds));
   char when[64];
   std::snprintf(when, sizeof when, "%02d-%02d-%04d AT %02ld:%02ld:%02ld", date.month, date.day,

@@ -108,11 +108,14 @@ TEST(KxlibRefusal, TheCurrentDirectoryIsNeverSearched) {
     EXPECT_EQ(p.front(), '/') << p;
     EXPECT_NE(p, planted);
   }
-  // Beside this test program there is no kxlib.so; unless one is installed,
-  // the refusal names both places looked at.
-  if (bound.empty()) {
+  // Beside this test program there is no kxlib.so. Unless one is installed
+  // the refusal names both places looked at; an installed one is the only
+  // other library Load() may take (or refuse, when it is of another build).
+  if (!std::filesystem::exists(paths[1])) {
     EXPECT_EQ(refusal, "cannot use the library kxlib.so: not found (neither " + paths[0] + " nor " +
                            paths[1] + " exists)");
+  } else if (bound.empty()) {
+    EXPECT_EQ(refusal.rfind("cannot use the library " + paths[1] + ": ", 0), 0u) << refusal;
   } else {
     EXPECT_EQ(bound, paths[1]);
   }

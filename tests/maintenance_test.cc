@@ -326,7 +326,9 @@ class TenthDay : public Maintenance {
     PlayerRecord lost = Ship("Lost", 3);
     lost.fighters = -1;
     SetPlayer(3, lost);
-    // Slot 4 stays free.
+    // Slot 4 is free; what else the record holds (here a ship in sector 3) does not count.
+    PlayerRecord left = Ship("*Left", 3);
+    SetPlayer(4, left);
     PlayerRecord half = Ship("Half", 3);
     half.fighters = -0.5f;
     SetPlayer(5, half);

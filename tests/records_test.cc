@@ -105,7 +105,7 @@ template <std::size_t N>
 void PutSingle(std::array<uint8_t, N>& b, int pos, float v) { EncodeSingle(v, &b[static_cast<std::size_t>(pos - 1)]); }
 template <std::size_t N>
 void PutText(std::array<uint8_t, N>& b, int pos, const std::string& t) {
-  for (std::size_t i = 0; i < t.size(); ++i) b[static_cast<std::size_t>(pos - 1) + i] = static_cast<uint8_t>(t[i]);
+  for (std::size_t i = 0; i < t.size(); ++i) b.at(static_cast<std::size_t>(pos - 1) + i) = static_cast<uint8_t>(t[i]);
 }
 
 TEST(PlayerRecord, FieldsSitWhereTheFileHasThem) {
