@@ -14,4 +14,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 kx_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
-echo "All tests passed (normal and sanitizer builds)."
+# A short run of the drop-file fuzzer (clang's libFuzzer, a build of its own).
+tools/fuzz.sh 20
+echo "All tests passed (normal and sanitizer builds, drop-file fuzzer)."

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "store/record_file.h"
+#include "store/records.h"
 #include "tests/game_folder.h"
 
 namespace kx::testing {
@@ -152,6 +154,78 @@ TEST_F(Kx50OverPty, AMissingKxlibStopsTheGameBeforeItShowsAnything) {
   pollfd p{master_, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 100), 0) << "nothing reached the caller";
   std::system(("rm -rf '" + bin + "'").c_str());
+}
+
+// A second caller on a second pseudo-terminal, on the same game folder.
+struct SecondLine {
+  SecondLine() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    grantpt(master);
+    unlockpt(master);
+    slave = ptsname(master);
+  }
+  ~SecondLine() { close(master); }
+  int master;
+  std::string slave;
+};
+
+TEST_F(Kx50OverPty, TwoNodesStartingTogetherOnANewDayRunTheMaintenanceOnce) {
+  // A large galaxy, so that one maintenance run lasts long enough for the two
+  // starts to overlap; its last maintenance lies in the past.
+  const std::string dir = MakeTempFolder("kx50nodes");
+  ASSERT_EQ(std::system(("'" KXSETUP_PATH "' --sectors 30000 --players 20 '" + dir + "/game' >/dev/null").c_str()), 0);
+  const std::string path = dir + "/game";
+  {
+    store::Folder folder = store::Folder::Open(path);
+    store::RecordFile info = store::RecordFile::Open("kx50info", 62, store::Access::kReadWrite, folder);
+    store::MaintenanceRecord m = info.Read<store::MaintenanceRecord>(2);
+    m.last_maintenance_day = 13506;
+    info.Write(2, m);
+  }
+  std::ofstream(path + "/kx.def") << "Pty Caller\n9600\n3600\n";
+  SecondLine other;
+  pid_t pids[2];
+  const std::string slaves[2] = {slave_, other.slave};
+  for (int i = 0; i < 2; ++i) {
+    pids[i] = fork();
+    ASSERT_GE(pids[i], 0);
+    if (pids[i] == 0) {
+      if (chdir(path.c_str()) != 0) _exit(120);
+      setenv("KX50_COM1", slaves[i].c_str(), 1);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      setsid();
+      execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  std::string seen[2];
+  const int masters[2] = {master_, other.master};
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  auto prompted = [&](int i) { return seen[i].find("Option (H=help)? ") != std::string::npos; };
+  while (!(prompted(0) && prompted(1)) && Clock::now() < end) {
+    for (int i = 0; i < 2; ++i) {
+      pollfd p{masters[i], POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(masters[i], buf, sizeof buf);
+      if (n > 0) seen[i].append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  EXPECT_TRUE(prompted(0) && prompted(1)) << seen[0] << "\n----\n" << seen[1];
+  int runs = 0;
+  for (const std::string& s : seen) runs += s.find("Running Maintenance...") != std::string::npos;
+  EXPECT_EQ(runs, 1) << "exactly one node runs the maintenance";
+  for (const pid_t pid : pids) {
+    kill(pid, SIGHUP);
+    pid_ = pid;
+    EXPECT_EQ(WaitExit(5), 0);
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
