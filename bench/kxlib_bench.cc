@@ -42,6 +42,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "kxlib/maintenance.h"
 #include "kxlib/path_finder.h"
 #include "kxsetup/galaxy.h"
@@ -318,32 +319,7 @@ void PathFind(benchmark::State& state, const Links& links, const std::vector<Que
   if (!ok) state.SkipWithError("the path finder gave a wrong answer");
 }
 
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  explicit CollectingReporter(OutputOptions options) : ConsoleReporter(options) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) {
-        failed_.push_back(run.run_name.function_name + ": " + run.error_message);
-        continue;
-      }
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
-  }
-  const std::vector<std::string>& failed() const { return failed_; }
-  double SecondsOf(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? -1.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-  std::vector<std::string> failed_;
-};
-
-void PrintFigures(const CollectingReporter& r, std::ostream& out) {
+void PrintFigures(const kx::bench::CollectingReporter& r, std::ostream& out) {
   out << std::fixed << std::setprecision(2);
   const double tenth = r.SecondsOf("maintenance/tenth_day");
   const double ordinary = r.SecondsOf("maintenance/ordinary_day");
@@ -404,14 +380,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("pathfind/largest_galaxy", [&](benchmark::State& s) { PathFind(s, largest, largest_questions); })
         ->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-    CollectingReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                        : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::cout.flush();
-    PrintFigures(reporter, std::cout);
-    for (const std::string& failure : reporter.failed()) std::cerr << "kxlib_bench: " << failure << "\n";
-    return reporter.failed().empty() ? 0 : 1;
+    return kx::bench::RunAndReport("kxlib_bench", PrintFigures);
   } catch (const std::exception& e) {
     std::cerr << "kxlib_bench: " << e.what() << "\n";
     return 1;

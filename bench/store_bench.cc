@@ -39,6 +39,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "store/codec.h"
 #include "store/game_files.h"
 #include "store/random.h"
@@ -472,48 +473,7 @@ const Ratio kRatios[] = {
 
 constexpr double kGoal = 3.0;
 
-// The console table as usual, and the real time of every run kept by
-// benchmark name: the median when repetitions give one, else the last run.
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  explicit CollectingReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.error_occurred) {
-        failed_.push_back(name + ": " + run.error_message);
-        continue;
-      }
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      Seconds& kept = seconds_[name];
-      if (kept.from_median && !median) continue;
-      kept.value = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      kept.from_median = median;
-    }
-  }
-
-  const std::vector<std::string>& failed() const { return failed_; }
-
-  // The real time of the named benchmark, or a negative number if it did not
-  // run (filtered out, or failed).
-  double SecondsOf(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? -1.0 : it->second.value;
-  }
-
- private:
-  struct Seconds {
-    double value = -1.0;
-    bool from_median = false;
-  };
-  std::map<std::string, Seconds> seconds_;
-  std::vector<std::string> failed_;
-};
-
-void PrintRatios(const CollectingReporter& reporter, std::ostream& out) {
+void PrintRatios(const kx::bench::CollectingReporter& reporter, std::ostream& out) {
   bool any = false;
   for (const Ratio& ratio : kRatios) {
     const double store = reporter.SecondsOf(ratio.store);
@@ -547,14 +507,7 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime();
     }
-    CollectingReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                        : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::cout.flush();
-    PrintRatios(reporter, std::cout);
-    for (const std::string& failure : reporter.failed()) std::cerr << "store_bench: " << failure << "\n";
-    return reporter.failed().empty() ? 0 : 1;
+    return kx::bench::RunAndReport("store_bench", PrintRatios);
   } catch (const std::exception& e) {
     std::cerr << "store_bench: " << e.what() << "\n";
     return 1;

@@ -19,7 +19,8 @@ class DoorTest : public ::testing::Test {
  protected:
   // Starts the call; seconds_left goes into kx.def.
   void Start(const std::string& speed = "2400", int seconds_left = 3600) {
-    dir_ = MakeTempFolder("kxdoor");
+    temp_ = std::make_unique<TempFolder>("kxdoor");
+    dir_ = temp_->path();
     folder_ = store::Folder::Open(dir_);
     std::ofstream(dir_ + "/kx.def") << "Test Caller\n" << speed << "\n" << seconds_left << "\n";
     world_ = std::make_unique<CallWorld>(&folder_);
@@ -31,7 +32,6 @@ class DoorTest : public ::testing::Test {
   }
   void TearDown() override {
     door::Detach();
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   CallWorld& w() { return *world_; }
   // Everything the caller received since the last call of Sent().
@@ -47,6 +47,7 @@ class DoorTest : public ::testing::Test {
   const std::string& dir() const { return dir_; }
 
  private:
+  std::unique_ptr<TempFolder> temp_;
   std::string dir_;
   store::Folder folder_;
   std::unique_ptr<CallWorld> world_;

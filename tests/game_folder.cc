@@ -32,6 +32,11 @@ std::string MakeTempFolder(const std::string& prefix) {
   return pattern;
 }
 
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
 store::ConfigRecord GameFolder::Config() {
   store::ConfigRecord c;
   c.bbs_name = store::FixedText("Test BBS", 24);

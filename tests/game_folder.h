@@ -28,6 +28,21 @@ namespace kx::testing {
 // prefix, and returns its path.
 std::string MakeTempFolder(const std::string& prefix);
 
+// A new empty temporary folder, removed with all it holds at the end of scope.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& prefix = "kxtest") : path_(MakeTempFolder(prefix)) {}
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // The path of name inside the folder.
+  std::string Sub(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
 class GameFolder {
  public:
   static constexpr int kSectors = 10;

@@ -142,7 +142,8 @@ TEST_F(Kx50OverPty, SighupCountsAsCarrierLoss) {
 TEST_F(Kx50OverPty, AMissingKxlibStopsTheGameBeforeItShowsAnything) {
   // A copy of kx50 in a folder of its own, without kxlib beside it; the
   // install folder has none either on a build machine.
-  const std::string bin = MakeTempFolder("kx50bin");
+  const TempFolder bin_folder("kx50bin");
+  const std::string& bin = bin_folder.path();
   ASSERT_EQ(std::system(("cp '" KX50_PATH "' '" + bin + "/kx50'").c_str()), 0);
   const std::string out = bin + "/out.txt";
   const std::string command = "cd '" + game_.path() + "' && KX50_COM1='" + slave_ + "' '" + bin +
@@ -153,7 +154,6 @@ TEST_F(Kx50OverPty, AMissingKxlibStopsTheGameBeforeItShowsAnything) {
   EXPECT_NE(said.find("kxlib"), std::string::npos) << said;
   pollfd p{master_, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 100), 0) << "nothing reached the caller";
-  std::system(("rm -rf '" + bin + "'").c_str());
 }
 
 // A second caller on a second pseudo-terminal, on the same game folder.
@@ -173,7 +173,8 @@ struct SecondLine {
 TEST_F(Kx50OverPty, TwoNodesStartingTogetherOnANewDayRunTheMaintenanceOnce) {
   // A large galaxy, so that one maintenance run lasts long enough for the two
   // starts to overlap; its last maintenance lies in the past.
-  const std::string dir = MakeTempFolder("kx50nodes");
+  const TempFolder nodes("kx50nodes");
+  const std::string& dir = nodes.path();
   ASSERT_EQ(std::system(("'" KXSETUP_PATH "' --sectors 30000 --players 20 '" + dir + "/game' >/dev/null").c_str()), 0);
   const std::string path = dir + "/game";
   {
@@ -225,7 +226,6 @@ TEST_F(Kx50OverPty, TwoNodesStartingTogetherOnANewDayRunTheMaintenanceOnce) {
     pid_ = pid;
     EXPECT_EQ(WaitExit(5), 0);
   }
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST_F(Kxconv, OnlyRecordOneIsTouched) {
 }
 
 TEST(KxconvRefusal, MissingOrEmptyConfigurationFile) {
-  const std::string dir = testing::MakeTempFolder("kxconv");
+  const testing::TempFolder temp("kxconv");
+  const std::string& dir = temp.path();
   const store::Folder folder = store::Folder::Open(dir);
   std::istringstream in("1\n");
   std::ostringstream out;
@@ -146,7 +147,6 @@ TEST(KxconvRefusal, MissingOrEmptyConfigurationFile) {
     EXPECT_EQ(err.str(), "kxconv: kx50info holds no configuration record; make the game folder with kxsetup first\n");
     EXPECT_EQ(std::filesystem::file_size(dir + "/kx50info"), content.size());
   }
-  std::filesystem::remove_all(dir);
 }
 
 // The real programs: kxsetup makes a folder, kxconv is started in it.
@@ -168,7 +168,8 @@ Result Shell(const std::string& command) {
 }
 
 TEST(KxconvProgram, WorksOnAFolderMadeByKxsetup) {
-  const std::string base = testing::MakeTempFolder("kxconv");
+  const testing::TempFolder temp("kxconv");
+  const std::string& base = temp.path();
   const std::string dir = base + "/game";
   ASSERT_EQ(Shell(std::string("'") + KXSETUP_PATH + "' --sectors 20 --players 4 --bbs-type PCB14 '" + dir + "' >/dev/null 2>&1").status, 0);
   const Result run = Shell("cd '" + dir + "' && printf '4\\n' | '" + KXCONV_PATH + "' 2>&1");
@@ -186,7 +187,6 @@ TEST(KxconvProgram, WorksOnAFolderMadeByKxsetup) {
   EXPECT_NE(lost.status, 0);
   EXPECT_EQ(lost.out, "kxconv: kx50info not found; start kxconv in the game's folder\n");
   EXPECT_FALSE(std::filesystem::exists(base + "/kx50info"));
-  std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -36,21 +36,8 @@ std::string Refusal(const std::string& path) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class TempFolder {
- public:
-  TempFolder() : path_(testing::MakeTempFolder("kxbind")) {}
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 TEST(KxlibRefusal, EachFaultIsOneLineNamingTheLibrary) {
-  TempFolder dir;
+  testing::TempFolder dir("kxbind");
   const std::string missing = dir.path() + "/kxlib.so";
   const std::string text_file = dir.path() + "/text.so";
   std::ofstream(text_file) << "not a library\n";
@@ -86,7 +73,7 @@ TEST(KxlibRefusal, OnlyAbsolutePathsAreLoaded) {
 TEST(KxlibRefusal, TheCurrentDirectoryIsNeverSearched) {
   // A kxlib.so of this very build in the current directory, as a game folder
   // could hold one: Load() must not take it.
-  TempFolder dir;
+  testing::TempFolder dir("kxbind");
   const std::string planted = dir.path() + "/kxlib.so";
   std::filesystem::copy_file(KXLIB_PATH, planted);
   const std::filesystem::path back = std::filesystem::current_path();

@@ -34,22 +34,6 @@ using testing::GameFolder;
 
 constexpr const char* kFiles[] = {"kx50info", "galmap.fil", "players.fil", "galcon.fil", "lottery.fil"};
 
-class TempDir {
- public:
-  TempDir() : path_(testing::MakeTempFolder("kxsetup_test")) {}
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string Sub(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 std::optional<std::string> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -79,7 +63,7 @@ std::string Quoted(const std::string& arg) {
 
 // Runs the real kxsetup program with args.
 RunResult RunKxsetup(const std::vector<std::string>& args) {
-  TempDir scratch;
+  testing::TempFolder scratch{"kxsetup_test"};
   const std::string err_path = scratch.Sub("stderr");
   std::string command = Quoted(KXSETUP_PATH);
   for (const auto& a : args) command += " " + Quoted(a);
@@ -255,7 +239,7 @@ TEST(kxsetupGalaxy, BbsTypeKeywordsInAnyCase) {
 // The kxsetup program.
 
 TEST(kxsetupProgram, MakesACompleteGameInAMissingFolder) {
-  TempDir tmp;
+  testing::TempFolder tmp{"kxsetup_test"};
   const std::string dir = tmp.Sub("new/game");
   const RunResult run = RunKxsetup({"--sectors", "37", "--players=11", "--bbs-type", "gt", "--seed", "5",
                                     "--bbs-name", "The Very Long Name Of This Board", "--sysop", "Ann Sysop", dir});
@@ -305,7 +289,7 @@ TEST(kxsetupProgram, MakesACompleteGameInAMissingFolder) {
 }
 
 TEST(kxsetupProgram, SameSeedSameFilesOtherSeedOtherGalaxy) {
-  TempDir tmp;
+  testing::TempFolder tmp{"kxsetup_test"};
   for (const char* name : {"a", "b"}) {
     ASSERT_EQ(RunKxsetup({"--seed", "42", "--sectors", "300", tmp.Sub(name)}).status, 0);
   }
@@ -327,7 +311,7 @@ TEST(kxsetupProgram, SameSeedSameFilesOtherSeedOtherGalaxy) {
 }
 
 TEST(kxsetupProgram, RefusesToReplaceAGameWithoutForce) {
-  TempDir tmp;
+  testing::TempFolder tmp{"kxsetup_test"};
   const std::string dir = tmp.Sub("game");
   ASSERT_EQ(RunKxsetup({"--seed", "1", "--sectors", "40", dir}).status, 0);
   const auto before = Snapshot(dir);
@@ -353,7 +337,7 @@ TEST(kxsetupProgram, RefusesToReplaceAGameWithoutForce) {
 }
 
 TEST(kxsetupProgram, BadCommandLineIsOneLineStatusTwoAndWritesNothing) {
-  TempDir tmp;
+  testing::TempFolder tmp{"kxsetup_test"};
   const std::string existing = tmp.Sub("existing");
   ASSERT_EQ(RunKxsetup({"--seed", "1", "--sectors", "20", existing}).status, 0);
   const auto before = Snapshot(existing);
@@ -432,7 +416,7 @@ TEST(kxsetupCheck, SoundFoldersHaveNoFindings) {
   known.AddPlayer(5, "Bob", "Comet");
   EXPECT_TRUE(CheckGameFolder(known.path()).findings.empty()) << Shown(CheckGameFolder(known.path()));
 
-  TempDir tmp;
+  testing::TempFolder tmp{"kxsetup_test"};
   for (int sectors : {1, 2, 500}) {
     GalaxyOptions o;
     o.sectors = sectors;
@@ -636,7 +620,7 @@ TEST(kxsetupCheck, ProgramExitStatusAndNothingWritten) {
   EXPECT_TRUE(Snapshot(g.path()) == before);
   EXPECT_EQ(std::distance(fs::directory_iterator(g.path()), fs::directory_iterator()), 5);
 
-  TempDir tmp;
+  testing::TempFolder tmp{"kxsetup_test"};
   run = RunKxsetup({"--check", tmp.Sub("nowhere")});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("cannot be opened"), std::string::npos) << run.out;
