@@ -10,10 +10,8 @@ namespace kx::door {
 
 namespace {
 
-constexpr uint8_t kCr = 13, kBs = 8, kDel = 127, kBel = 7, kEscKey = 27;
+constexpr uint8_t kCr = 13, kBs = 8, kDel = 127, kBel = 7;
 constexpr double kIdleLimit = 300;  // seconds without a key before the call ends
-
-enum class LoopEnd { kContinue, kLineDone };
 
 // The sysop's function keys act wherever the keyboard is read; returns true
 // when the key was one of them and has been handled.

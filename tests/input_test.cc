@@ -215,6 +215,17 @@ TEST_F(InputTest, FourteenLineErrorsAreRetriedSilentlyAndTheFifteenthEndsTheCall
   EXPECT_EQ(Log().substr(0, 19), "ERROR  57  AT LINE ");
 }
 
+TEST_F(InputTest, ASecondErrorWhileReportingOneIsNotTrappedAgain) {
+  Start();
+  STRINGS.port_errors = 14;
+  w().caller.failing_writes = 1000;  // the line is dead from here on
+  EXPECT_EQ(EndsCall([&] { door::ErrorTrap(RunError(kFileNotFound, "a file is missing")); }), 1);
+  EXPECT_EQ(w().caller.failing_writes, 999) << "one failed write, no retries and no second report";
+  const std::string log = Log();
+  EXPECT_EQ(log.substr(0, 19), "ERROR  53  AT LINE ") << "the first error is the one logged";
+  EXPECT_EQ(log.find("ERROR", 1), std::string::npos) << "and only once";
+}
+
 TEST(ErrorLogLine, EveryNumberStandsBetweenBlanks) {
   EXPECT_EQ(door::ErrorLogLine(53, 120, door::Date{3, 7, 2026}, 13 * 3600 + 4 * 60 + 5.75),
             "ERROR  53  AT LINE  120  ON 03-07-2026 AT 13:04:05 IN KESTRAVA 5.0\r\n");
