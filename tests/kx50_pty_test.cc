@@ -48,11 +48,16 @@ class Kx50OverPty : public ::testing::Test {
 
   // Starts kx50 COM1 in the game folder with no terminal of its own.
   void Start() {
-    pid_ = fork();
+    pid_ = Spawn(game_.path(), slave_);
     ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      if (chdir(game_.path().c_str()) != 0) _exit(120);
-      setenv("KX50_COM1", slave_.c_str(), 1);
+  }
+
+  // Starts kx50 COM1 in folder with the caller's line on slave; -1 on failure.
+  static pid_t Spawn(const std::string& folder, const std::string& slave) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(120);
+      setenv("KX50_COM1", slave.c_str(), 1);
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
@@ -61,6 +66,7 @@ class Kx50OverPty : public ::testing::Test {
       execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
       _exit(127);
     }
+    return pid;
   }
 
   // Reads from the master until text has arrived or seconds have passed.
@@ -189,19 +195,8 @@ TEST_F(Kx50OverPty, TwoNodesStartingTogetherOnANewDayRunTheMaintenanceOnce) {
   pid_t pids[2];
   const std::string slaves[2] = {slave_, other.slave};
   for (int i = 0; i < 2; ++i) {
-    pids[i] = fork();
+    pids[i] = Spawn(path, slaves[i]);
     ASSERT_GE(pids[i], 0);
-    if (pids[i] == 0) {
-      if (chdir(path.c_str()) != 0) _exit(120);
-      setenv("KX50_COM1", slaves[i].c_str(), 1);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      setsid();
-      execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
-      _exit(127);
-    }
   }
 
   std::string seen[2];
