@@ -96,6 +96,14 @@ TEST_F(CallTest, ARemoteCallOnAnUnknownLineIsABadFileName) {
   EXPECT_TRUE(shown);
 }
 
+TEST_F(CallTest, ATimeThatIsNoNumberEndsTheCallAsExpired) {
+  std::ofstream(game.File("kx.def")) << "Test Caller\n9600\nplenty\n";
+  EXPECT_EQ(Play(), 0);
+  EXPECT_NE(w.caller.bytes.find("Your time has expired!"), std::string::npos);
+  EXPECT_NE(w.caller.bytes.find("Now Exiting Kestrava..."), std::string::npos);
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(CallTest, ALocalCallOpensNoLine) {
   WriteDropFile("Local", 600);
   w.Press(Char('x')).Press(Char('\r'));

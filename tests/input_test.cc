@@ -139,6 +139,67 @@ TEST_F(InputTest, TimesKeptAsSinglesOrAClockSetBackALittleAreNoMidnight) {
   EXPECT_EQ(Ask("? "), "b");
 }
 
+// The time limit: seconds left at a check, the warning level already given,
+// and what the check leaves pending.
+struct LimitCase {
+  double seconds_left;
+  int16_t level_before;
+  int16_t level_after;
+  const char* pending;  // "" when nothing new is pending
+};
+constexpr LimitCase kLimitCases[] = {
+    {7 * 60, 0, 0, ""},
+    {6 * 60, 0, 0, ""},
+    {6 * 60 - 0.5, 0, 2, "WARNING: Your time expires in 5 minutes..."},
+    {3 * 60, 2, 2, ""},
+    {3 * 60 - 0.5, 2, 3, "WARNING: Your time expires in 2 minutes..."},
+    {2 * 60 - 0.5, 3, 4, "WARNING: Your time expires in 1 minute..."},
+    {2 * 60 - 0.5, 0, 4, "WARNING: Your time expires in 1 minute..."},
+    {60 - 0.5, 4, 5, "Your time has expired!"},
+    {60 - 0.5, 0, 5, "Your time has expired!"},
+    {-100, 5, 5, ""},
+};
+
+TEST_F(InputTest, TheTimeLimitGivesEachWarningOnceAndJumpsToTheLatest) {
+  Start("2400", 3600);
+  for (const LimitCase& c : kLimitCases) {
+    SCOPED_TRACE(c.seconds_left);
+    warn_level = c.level_before;
+    STRINGS.warning_pending = 0;
+    STRINGS.warning_text.clear();
+    elapsed = static_cast<float>(3600 - c.seconds_left);
+    door::CheckTimeLimit();
+    EXPECT_EQ(warn_level, c.level_after);
+    EXPECT_EQ(STRINGS.warning_pending, *c.pending ? 1 : 0);
+    EXPECT_EQ(STRINGS.warning_text.view(), c.pending);
+  }
+}
+
+// Idle time: the call ends only once more than five minutes have passed
+// without a key.
+struct IdleCase {
+  double pause;
+  bool ends;
+};
+constexpr IdleCase kIdleCases[] = {{299, false}, {300, false}, {300.5, true}, {301, true}};
+
+TEST_F(InputTest, IdleTimeOutStartsAfterFiveMinutes) {
+  for (const IdleCase& c : kIdleCases) {
+    SCOPED_TRACE(c.pause);
+    Start();
+    w().Pause(c.pause);
+    w().Type("a\r");
+    bool ended = false;
+    try {
+      Ask("? ");
+    } catch (const door::CallEnded&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.ends);
+    door::Detach();
+  }
+}
+
 TEST_F(InputTest, FiveIdleMinutesEndTheCall) {
   Start();
   w().Pause(299);
