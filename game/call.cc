@@ -81,7 +81,7 @@ Step OpenGalaxy() {
 
 // Start-up: configuration, drop file and line, the cleared screens.
 Step StartUp() {
-  GAME.rnd.Seed(static_cast<uint64_t>(std::llround(door::CallClock().SecondsAfterMidnight() * 1000)));
+  GAME.rnd.SeedFromTimeOfDay(door::CallClock().SecondsAfterMidnight());
   STRINGS.minutes_shown = 22222;
   type_ahead.clear();
   msg_row = 17;

@@ -253,7 +253,7 @@ class Run {
 
 void RunMaintenance() {
   // The same seeding as the game's at start: milliseconds after midnight.
-  GAME.rnd.Seed(static_cast<uint64_t>(std::llround(DORPCH.time_of_day * 1000)));
+  GAME.rnd.SeedFromTimeOfDay(DORPCH.time_of_day);
   // For the local console only: " 32767  Sectors indicated".
   char count[8];
   const char* end = std::to_chars(count, count + sizeof count, DORPCH.sector_count).ptr;

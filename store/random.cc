@@ -1,5 +1,7 @@
 #include "store/random.h"
 
+#include <cmath>
+
 namespace kx {
 
 uint64_t Random::Next() {
@@ -14,6 +16,10 @@ double Random::Rnd() { return static_cast<double>(Next() >> 40) * 0x1p-24; }
 int Random::Between(int lo, int hi) {
   const auto span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo + 1);
   return lo + static_cast<int>(Next() % span);
+}
+
+void Random::SeedFromTimeOfDay(double seconds_after_midnight) {
+  Seed(static_cast<uint64_t>(std::llround(seconds_after_midnight * 1000)));
 }
 
 }  // namespace kx

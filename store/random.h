@@ -10,6 +10,9 @@ class Random {
  public:
   explicit Random(uint64_t seed = 0) : state_(seed) {}
   void Seed(uint64_t seed) { state_ = seed; }
+  // Seeds from the time of day, as the game does at start and the daily
+  // maintenance does again: the milliseconds after midnight.
+  void SeedFromTimeOfDay(double seconds_after_midnight);
 
   // 64 fresh random bits.
   uint64_t Next();
