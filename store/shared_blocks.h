@@ -83,6 +83,37 @@ struct GameBlock {
   Table<Table<int16_t, 6>, kMostSectors> connections;
   Table<int16_t, 8> path;  // the path finder's route after the start; unused entries 0
   Random rnd;              // the one random generator of the game
+
+  // The signed-on player's tables (names of the player record).
+  Table<int16_t, 4> cargo;       // holds filled with food, minerals, electronics, computers
+  Table<int16_t, 7> equipment;   // equipment levels; 0 = not installed
+
+  // The current sector (names of the sector record), as last loaded.
+  int16_t planet_owner;                // slot owning the colony; 0 = government planet or none
+  Table<int16_t, 4> planet_production; // daily rates; a non-zero food rate means a planet
+  Table<int16_t, 4> planet_goods;      // holds available on the planet
+  float colony_defence;                // defensive units of the colony
+  int16_t port_class;                  // 0 none, 1-4 sells that kind, 5 shipyard
+  Table<int16_t, 4> port_restock;      // daily replenishment
+  Table<int16_t, 4> port_goods;        // for sale (the kind sold) or still bought
+  int16_t fighter_owner;               // slot owning the sector fighters; 0 = none
+  float fighter_count;                 // sector fighters
+  BlockText<12> fighter_password;      // exactly 12 characters; "none" first = no password
+  int16_t attack_pattern;              // 0 Normal, 1 Berserker, 2 Chameleon
+  int16_t sector_mines;                // gravitic mines laid here
+  int16_t stasis_owner;                // slot owning the stasis field; 0 = none
+  float stasis_fuel;                   // grams; negative: a trapped vampire's hunger
+  float stasis_gold;                   // grams
+  BlockText<12> stasis_password;       // exactly 12 characters
+  Table<int16_t, 12> occupants;        // player slots of the ships here; 0 = free place
+  Table<float, 12> ship_strength;      // fighters + armor of each other ship listed here
+
+  // Switches of the running game, off at every sign-on.
+  int16_t sweep_on;          // 1: the minesweeper reports mines next door
+  int16_t scan_on;           // 1: the Searcher scanner reports fighters next door
+  int16_t trap_on;           // 1: the vampire trap is set
+  int16_t vortex_sector;     // where the Crystal Vortex is, drawn at sign-on
+  Table<int16_t, 7> panel_row_used;  // rows 3..7 of the sector panel: 1 = written last time
 };
 
 // Counts, dates and the signed-on player's values.
@@ -98,6 +129,24 @@ struct DorpchBlock {
   int32_t library_error_location;
   BlockText<200> library_error_detail;  // that error's line for the sysop's log
   double time_of_day;     // seconds after midnight, set by the game before a kxlib call
+
+  // The signed-on player's ship (names of the player record; sector above).
+  BlockText<24> ship_name;
+  int16_t ship_class;
+  float fuel;                 // grams
+  float gold;                 // grams of gold ("gAu")
+  float fighters;             // negative: the destroyed marker
+  float armor;                // negative: hull damage in tenths of a percent; below -999 the ship is lost
+  int16_t holds;              // cargo holds
+  int16_t mines;              // gravitic mines carried
+  int16_t hull_colour;        // 0 normal, 1 Black .. 12 Shining
+  float laser_shield;         // laser shielding units
+  int16_t unused_113;         // bytes 113-114, carried along
+  int16_t previous_sector;    // where a retreat returns to
+  int16_t kills;              // ships destroyed by this player
+  float rebel_strength;       // 0 = loyal
+  float imperial_berserkers;  // escort of this rebel's Imperial Star Cruiser
+  int16_t cruiser_sector;     // sector of this rebel's cruiser; 0 = none
 };
 
 static_assert(std::is_standard_layout_v<ColorsBlock> && std::is_trivially_copyable_v<ColorsBlock>);

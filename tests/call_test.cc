@@ -18,6 +18,7 @@ namespace {
 
 class CallTest : public ::testing::Test {
  protected:
+  void SetUp() override { game.AddPlayer(1, "Test Caller", "Test Ship"); }
   void WriteDropFile(const std::string& speed, int seconds = 3600) {
     std::ofstream(game.File("kx.def")) << "Test Caller\n" << speed << "\n" << seconds << "\n";
   }
@@ -35,7 +36,7 @@ class CallTest : public ::testing::Test {
 
 TEST_F(CallTest, ARemoteCallReachesThePromptAndEndsOnHangUp) {
   WriteDropFile("9600");
-  w.Type("x\r").HangUp();
+  w.Type("\r").Type("x\r").HangUp();
   EXPECT_EQ(Play(), 0);
   EXPECT_EQ(w.lines_opened, 1);
   EXPECT_EQ(w.caller.Row(17), "Option (H=help)? x");
@@ -106,7 +107,7 @@ TEST_F(CallTest, ATimeThatIsNoNumberEndsTheCallAsExpired) {
 
 TEST_F(CallTest, ALocalCallOpensNoLine) {
   WriteDropFile("Local", 600);
-  w.Press(Char('x')).Press(Char('\r'));
+  w.Press(Char('\r')).Press(Char('x')).Press(Char('\r'));
   EXPECT_EQ(Play("COM3"), 0) << "a local call needs no line, whatever the command line says";
   EXPECT_EQ(w.lines_opened, 0);
   EXPECT_EQ(w.Local(17), "Option (H=help)? x");
@@ -134,6 +135,7 @@ void OnSmallStack(std::size_t stack_bytes, F f) {
 TEST_F(CallTest, ALongCallKeepsTheSameCallDepth) {
   WriteDropFile("9600", 30000);
   constexpr int kAnswers = 20000;
+  w.Type("\r");
   for (int i = 0; i < kAnswers; ++i) w.Type("x\r");
   w.HangUp();
   int status = -1;

@@ -37,6 +37,14 @@ class Kx50OverPty : public ::testing::Test {
     ASSERT_EQ(unlockpt(master_), 0);
     slave_ = ptsname(master_);
     std::ofstream(game_.File("kx.def")) << "Pty Caller\n9600\n3600\n";
+    game_.AddPlayer(1, "Pty Caller", "Pty Ship");
+  }
+  // Starts kx50 and signs the returning caller on as far as the prompt.
+  bool StartAtPrompt() {
+    Start();
+    if (!WaitFor("Hit <RETURN> to continue...")) return false;
+    Type("\r");
+    return WaitFor("Option (H=help)? ");
   }
   void TearDown() override {
     if (master_ >= 0) close(master_);
@@ -122,8 +130,7 @@ class Kx50OverPty : public ::testing::Test {
 };
 
 TEST_F(Kx50OverPty, ReachesThePromptEchoesKeysAndEndsOnHangUpWritingNothing) {
-  Start();
-  ASSERT_TRUE(WaitFor("Option (H=help)? ")) << received_;
+  ASSERT_TRUE(StartAtPrompt()) << received_;
   Type("ab");
   EXPECT_TRUE(WaitFor("\x1b[1;36;40ma\x1b[1;36;40mb")) << "each key is echoed in cyan: " << received_;
   const std::string before = Snapshot();
@@ -137,8 +144,7 @@ TEST_F(Kx50OverPty, ReachesThePromptEchoesKeysAndEndsOnHangUpWritingNothing) {
 }
 
 TEST_F(Kx50OverPty, SighupCountsAsCarrierLoss) {
-  Start();
-  ASSERT_TRUE(WaitFor("Option (H=help)? ")) << received_;
+  ASSERT_TRUE(StartAtPrompt()) << received_;
   const std::string before = Snapshot();
   kill(pid_, SIGHUP);
   EXPECT_EQ(WaitExit(3), 0);
@@ -202,7 +208,9 @@ TEST_F(Kx50OverPty, TwoNodesStartingTogetherOnANewDayRunTheMaintenanceOnce) {
   std::string seen[2];
   const int masters[2] = {master_, other.master};
   const auto end = Clock::now() + std::chrono::seconds(30);
-  auto prompted = [&](int i) { return seen[i].find("Option (H=help)? ") != std::string::npos; };
+  auto prompted = [&](int i) {
+    return seen[i].find("Enter a name for your ship (24 chars max): ") != std::string::npos;
+  };
   while (!(prompted(0) && prompted(1)) && Clock::now() < end) {
     for (int i = 0; i < 2; ++i) {
       pollfd p{masters[i], POLLIN, 0};

@@ -1,0 +1,83 @@
+// The signed-on player's ship and the sector it is in. The values live in the
+// shared blocks under the names of their record fields (fuel, gold, cargo(k),
+// occupants(k), ...); this unit owns them and moves them between the records
+// of players.fil and galmap.fil and memory. Every other unit reaches them by
+// these names.
+#pragma once
+
+#include "store/records.h"
+#include "store/shared_blocks.h"
+
+namespace kx::game {
+
+// --- The player's ship ---
+inline auto& ship_name = DORPCH.ship_name;
+inline auto& ship_class = DORPCH.ship_class;
+inline auto& fuel = DORPCH.fuel;
+inline auto& gold = DORPCH.gold;
+inline auto& fighters = DORPCH.fighters;
+inline auto& armor = DORPCH.armor;
+inline auto& holds = DORPCH.holds;
+inline auto& cargo = GAME.cargo;
+inline auto& mines = DORPCH.mines;
+inline auto& hull_colour = DORPCH.hull_colour;
+inline auto& laser_shield = DORPCH.laser_shield;
+inline auto& equipment = GAME.equipment;
+inline auto& unused_113 = DORPCH.unused_113;
+inline auto& previous_sector = DORPCH.previous_sector;
+inline auto& kills = DORPCH.kills;
+inline auto& rebel_strength = DORPCH.rebel_strength;
+inline auto& imperial_berserkers = DORPCH.imperial_berserkers;
+inline auto& cruiser_sector = DORPCH.cruiser_sector;
+
+// --- The current sector ---
+inline auto& planet_owner = GAME.planet_owner;
+inline auto& planet_production = GAME.planet_production;
+inline auto& planet_goods = GAME.planet_goods;
+inline auto& colony_defence = GAME.colony_defence;
+inline auto& port_class = GAME.port_class;
+inline auto& port_restock = GAME.port_restock;
+inline auto& port_goods = GAME.port_goods;
+inline auto& fighter_owner = GAME.fighter_owner;
+inline auto& fighter_count = GAME.fighter_count;
+inline auto& fighter_password = GAME.fighter_password;
+inline auto& attack_pattern = GAME.attack_pattern;
+inline auto& sector_mines = GAME.sector_mines;
+inline auto& stasis_owner = GAME.stasis_owner;
+inline auto& stasis_fuel = GAME.stasis_fuel;
+inline auto& stasis_gold = GAME.stasis_gold;
+inline auto& stasis_password = GAME.stasis_password;
+inline auto& occupants = GAME.occupants;
+inline auto& ship_strength = GAME.ship_strength;
+
+// --- Switches of the running game ---
+inline auto& sweep_on = GAME.sweep_on;
+inline auto& scan_on = GAME.scan_on;
+inline auto& trap_on = GAME.trap_on;
+inline auto& vortex_sector = GAME.vortex_sector;
+inline auto& panel_row_used = GAME.panel_row_used;
+
+// The caller's record copy (GRIDS.player_record), decoded.
+store::PlayerRecord RecordCopy();
+// Reads the caller's own record (slot player_slot) into the record copy.
+void ReadOwnRecord();
+
+// Sets the player state from the record copy; singles lose their fractions.
+void UnpackPlayer();
+// Writes the player state to record player_slot; the names and reserved bytes
+// 1-60 stay as the record copy holds them.
+void SavePlayer();
+// Reads sector record `sector` into the sector state, computes ship_strength
+// of the other ships listed there and reads the caller's record back.
+void LoadSector();
+// Writes the sector state to record `sector`.
+void SaveSector();
+// Places the ship into sector `sector` (a random sector while the chosen one is
+// full) and saves both records; the arrival comes next.
+void EnterSector();
+
+// Plain reads of another player's or sector's record.
+store::PlayerRecord ReadPlayerRecord(int slot);
+store::SectorRecord ReadSectorRecord(int s);
+
+}  // namespace kx::game

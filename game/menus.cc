@@ -1,0 +1,211 @@
+#include "game/menus.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "door/door.h"
+#include "game/arrival.h"
+#include "game/game_state.h"
+#include "game/moving.h"
+#include "game/record_files.h"
+#include "game/status_screen.h"
+#include "store/numbers.h"
+#include "store/run_error.h"
+
+namespace kx::game {
+
+namespace {
+
+using door::Colour;
+
+// One command of a menu: its key (an upper-case letter; the lower-case one
+// works as well) and the step that runs it.
+struct Command {
+  char key;
+  StepFn run;
+};
+
+// The step named by the first character of answer, or otherwise.
+Step Dispatch(std::span<const Command> commands, Step otherwise) {
+  if (answer.empty()) return otherwise;
+  const char first = answer.view()[0];
+  for (const Command& command : commands) {
+    const char lower = static_cast<char>(command.key - 'A' + 'a');
+    if (first == command.key || first == lower) return {command.run};
+  }
+  return otherwise;
+}
+
+// One line of a menu box, written at column 1 of its row.
+struct BoxLine {
+  int16_t row;
+  Colour colour;
+  const char* text;
+};
+
+void DrawBox(std::span<const BoxLine> lines) {
+  for (const BoxLine& line : lines) {
+    door::SetColour(line.colour);
+    cur_row = line.row;
+    cur_col = 1;
+    out_text = line.text;
+    door::PutAt();
+  }
+}
+
+// Both boxes cover the same 38 columns of rows 11-15, so each hides the other;
+// the advanced title is one character shorter, and the main title's last blank
+// stays under it.
+constexpr BoxLine kMainBox[] = {
+    {9, Colour::kGreen, "          Menu Choices     "},
+    {11, Colour::kGreen, "<H>elp    <M>ove    <I>nfo  <F>ighters"},
+    {12, Colour::kGreen, "<R>eport  <A>ttack  <L>and  <P>ort    "},
+    {13, Colour::kGreen, "re<D>o    <C>olonize        <Q>uit    "},
+    {14, Colour::kGreen, "                                      "},
+    {15, Colour::kBlue, "        advanced <O>ptions            "},
+};
+constexpr BoxLine kAdvancedBox[] = {
+    {9, Colour::kBlue, "    Advanced Options      "},
+    {11, Colour::kBlue, "<G>amble  <S>can    <W>arp  <R>ebel   "},
+    {12, Colour::kBlue, "s<T>asis  <O>thers  <B>uy fighters    "},
+    {13, Colour::kBlue, "min<E>s   r<A>mscoop   <P>athfinder   "},
+    {14, Colour::kBlue, "<V>ampire trap                        "},
+    {15, Colour::kGreen, "                      return to <M>ain"},
+};
+
+// Redo: the status screen again from the saved record, then the sector.
+Step Redo() {
+  RedrawScreen();
+  return {DescribeSector};
+}
+
+// The advanced menu's M.
+Step ReturnToMain() {
+  DrawMenuBox();
+  return {MainPrompt};
+}
+
+// The main menu's commands; each unit's command joins this table.
+constexpr Command kMainCommands[] = {
+    {'D', Redo},
+    {'I', ShowShipInfo},
+    {'Q', QuitGame},
+    {'O', AdvancedMenu},
+};
+
+// The advanced menu's commands; each unit's command joins this table.
+constexpr Command kAdvancedCommands[] = {
+    {'M', ReturnToMain},
+};
+
+// Info's names of the ship classes 1-5; any class above 5 is an Ultra-Cruiser.
+constexpr const char* kClassNames[] = {"Scout)", "Light Cruiser)", "Heavy Cruiser)", "Battleship)",
+                                       "Dreadnought)"};
+constexpr const char* kUltraCruiser = "Ultra-Cruiser)";
+
+// The crystal hulls, hull_colour 1-12; 0 is an ordinary hull.
+constexpr const char* kHullNames[] = {"Black", "Grey",  "Clear",  "White", "Gold",  "Glowing",
+                                      "Smoky", "Yellow", "Silver", "Brown", "Orange", "Shining"};
+
+// A class below 1 has no name.
+std::string ClassName() {
+  if (ship_class > 5) return kUltraCruiser;
+  if (ship_class < 1) return "";
+  return kClassNames[ship_class - 1];
+}
+
+std::string HullName() {
+  if (hull_colour < 1 || hull_colour > 12) {
+    throw RunError(kSubscriptOutOfRange, "hull colour " + std::to_string(hull_colour));
+  }
+  return kHullNames[hull_colour - 1];
+}
+
+// The docking charge in grams: the cargo, two a hold and 200, in the game's
+// 16-bit integers (a sum beyond them is an "Overflow" run-time error).
+int16_t PortCost() { return CInt(cargo(1) + cargo(2) + cargo(3) + cargo(4) + 2 * holds + 200); }
+
+// Gold, fighters and armor in thousands, rounded down, in single precision in
+// this order; damage (negative armor) lowers it.
+float Strength() {
+  float sum = gold;
+  sum += fighters * 300.0f;
+  sum += armor * 100.0f;
+  return static_cast<float>(Int(sum / 1000.0f));
+}
+
+}  // namespace
+
+Step MainPrompt() {
+  door::SetColour(Colour::kGreen);
+  out_text = "Option (H=help)? ";
+  door::AskLine();
+  return Dispatch(kMainCommands, {MainPrompt});
+}
+
+Step AdvancedMenu() {
+  DrawBox(kAdvancedBox);
+  return {AdvancedPrompt};
+}
+
+Step AdvancedPrompt() {
+  door::SetColour(Colour::kBlue);
+  out_text = "Option:? ";
+  door::AskLine();
+  return Dispatch(kAdvancedCommands, {AdvancedPrompt});
+}
+
+void DrawMenuBox() { DrawBox(kMainBox); }
+
+Step ShowShipInfo() {
+  // The ship's name (all 24 characters), its class and its crystal hull.
+  std::string name = ship_name.str();
+  name.resize(24, ' ');
+  std::string line = name + "  Class " + NumText(ship_class) + " ship (" + ClassName();
+  if (hull_colour != 0) line += " with a " + HullName() + " Crystal hull.";
+  out_text = line;
+  door::ShowMessage();
+
+  out_text = "Costs: " + NumText(ComputeMoveCost()) + " to move, " + NumText(PortCost()) + " to port";
+  door::ShowMessage();
+
+  // The gear switched on, when there is any.
+  std::string gear;
+  if (scan_on != 0) gear += "Scanner On   ";
+  if (trap_on != 0) gear += "Vampire Trap On   ";
+  if (sweep_on != 0) gear += "Minesweeper On";
+  if (!gear.empty()) {
+    out_text = gear;
+    door::ShowMessage();
+  }
+
+  out_text = "Laser Cannon Class: " + NumText(equipment(7)) + "   Mines: " + NumText(mines) +
+             "  Your Strength: " + NumText(Strength()) + "   Total Kills: " + NumText(kills);
+  door::ShowMessage();
+  return {MainPrompt};
+}
+
+Step QuitGame() {
+  out_text = "Are you sure you want to quit (y/n)? ";
+  door::AskLine();
+  if (!IsYes(answer)) return {MainPrompt};
+  // A ship may not leave the game at a shipyard with more than 1200 grams.
+  if (port_class == 5 && fuel > 1200) {
+    out_text = "Please do not end your game at a Class 5 port...";
+    door::ShowMessage();
+    return {MainPrompt};
+  }
+  return {EndGame};
+}
+
+Step EndGame() {
+  SavePlayer();
+  SaveSector();
+  out_text = "Thanks for playing Kestrava 5.0";
+  door::ShowMessage();
+  CloseGalaxyFiles();
+  door::ExitGame();
+}
+
+}  // namespace kx::game

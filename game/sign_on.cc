@@ -1,0 +1,153 @@
+#include "game/sign_on.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "game/arrival.h"
+#include "game/game_state.h"
+#include "game/record_files.h"
+#include "game/status_screen.h"
+#include "store/codec.h"
+#include "store/numbers.h"
+#include "store/shared_blocks.h"
+
+namespace kx::game {
+namespace {
+
+constexpr int kNameLength = 24;        // player and ship names, blank padded
+constexpr int kDestroyedToday = 20000; // a marker above this bars play until the next maintenance
+
+// The caller's name as the player file holds it.
+std::string Name24() { return store::FixedText(caller_name, kNameLength); }
+
+void Message(std::string_view text) {
+  out_text = text;
+  door::ShowMessage();
+}
+
+// The first slot whose name is the caller's, exactly; else the first free slot
+// as a negative number; 0 when there is neither. The player file is read in
+// one pass.
+int FindSlot(const std::string& name24) {
+  constexpr int kLength = store::PlayerRecord::kLength;
+  constexpr int kChunk = 1024;  // records read at once
+  int free_slot = 0;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(kChunk) * kLength);
+  for (int first = 1; first <= max_players; first += kChunk) {
+    const int count = std::min(kChunk, max_players - first + 1);
+    PlayerFile().ReadRange(first, count,
+                           std::span<uint8_t>(bytes.data(), static_cast<std::size_t>(count) * kLength));
+    for (int i = 0; i < count; ++i) {
+      const uint8_t* record = bytes.data() + static_cast<std::size_t>(i) * kLength;
+      if (std::equal(name24.begin(), name24.end(), record)) return first + i;
+      if (record[0] == '*' && free_slot == 0) free_slot = first + i;
+    }
+  }
+  return -free_slot;
+}
+
+// A new player in slot player_slot: the record is prepared and a ship named.
+void AddPlayer() {
+  store::PlayerRecord r = ReadPlayerRecord(player_slot);
+  r.unused_113 = 20;
+  r.previous_sector = 1;
+  r.kills = 0;
+  PlayerFile().Write(player_slot, r);
+  NameShip();
+}
+
+// The last step of the sign-on: the status screen, then the sector.
+Step ShowStatusScreen() {
+  door::PressReturn();
+  // A ship recorded outside the galaxy starts again in sector 1.
+  store::PlayerRecord r = RecordCopy();
+  const int where = std::abs(static_cast<int>(r.sector));
+  if (where < 1 || where > sector_count) {
+    r.sector = 1;
+    r.previous_sector = 1;
+    const auto bytes = store::Encode(r);
+    std::copy(bytes.begin(), bytes.end(), GRIDS.player_record);
+    PlayerFile().Write(player_slot, std::span<const uint8_t>(bytes));
+  }
+  RedrawScreen();
+  LoadSector();
+  return {DescribeSector};
+}
+
+}  // namespace
+
+void NameShip() {
+  const std::string name24 = Name24();
+  std::string candidate;
+  for (;;) {
+    out_text = "Enter a name for your ship (24 chars max): ";
+    door::AskLine();
+    candidate = store::FixedText(answer, kNameLength);
+    Message("Press 'y' if you wish you ship to be named " + candidate);
+    out_text = "y/n? ";
+    door::AskLine();
+    if (!IsYes(answer)) continue;
+    if (candidate[0] == ' ') {
+      Message("Use a real name....");
+      continue;
+    }
+    break;
+  }
+  const store::PlayerRecord old = ReadPlayerRecord(player_slot);
+  const store::PlayerRecord r = store::NewPlayerRecord(name24, candidate, old.reserved_49, old.kills);
+  const auto bytes = store::Encode(r);
+  std::copy(bytes.begin(), bytes.end(), GRIDS.player_record);
+  PlayerFile().Write(player_slot, std::span<const uint8_t>(bytes));
+}
+
+Step SignOn() {
+  const std::string name24 = Name24();
+  const int found = FindSlot(name24);
+  if (found == 0) {
+    out_text = "Player file is full. Please inform Sysop.";
+    door::SendLine();
+    CloseGalaxyFiles();
+    door::ExitGame();
+  }
+  if (found < 0) {
+    out_text = "I don't see you in my records... Adding your name to the list..";
+    door::SendLine();
+    player_slot = static_cast<int16_t>(-found);
+    AddPlayer();
+  } else {
+    player_slot = static_cast<int16_t>(found);
+  }
+  ReadOwnRecord();
+  Message(name24 + " found!");
+
+  const float marker = RecordCopy().fighters;
+  if (marker < 0) {
+    // k: who or what destroyed the ship.
+    const double k = RoundHalfEven(std::fabs(static_cast<double>(marker)));
+    if (k > kDestroyedToday) {
+      Message("Your ship was destroyed today.. You may not play until tomorrow..");
+      door::PressReturn();
+      door::ExitGame();
+    }
+    if (k > max_players || k < 1) {
+      Message("Your ship was destroyed by an unknown force....");
+      door::PressReturn();
+      NameShip();
+    } else {
+      const std::string destroyer = ReadPlayerRecord(static_cast<int>(k)).player_name;
+      ReadOwnRecord();
+      if (destroyer[0] == '*') {
+        Message("Your ship was destroyed by an unknown force....");
+      } else {
+        Message("Your ship was destroyed by " + destroyer);
+        door::PressReturn();
+      }
+      NameShip();
+    }
+  }
+  return {ShowStatusScreen};
+}
+
+}  // namespace kx::game

@@ -1,0 +1,79 @@
+// A game in progress, without the start-up: the door attached to a fake
+// remote line, the test galaxy's files open, and the caller signed on in slot
+// 1 ("Test Caller", a new ship "Test Ship" listed in sector 1) with the player
+// and sector state loaded. A test changes the state or the files, then plays
+// steps from any step with a script of keys.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "door/door.h"
+#include "game/game_state.h"
+#include "game/record_files.h"
+#include "game/step_loop.h"
+#include "store/shared_blocks.h"
+#include "tests/call_harness.h"
+#include "tests/game_folder.h"
+
+namespace kx::testing {
+
+class GameTest : public ::testing::Test {
+ protected:
+  static constexpr int kSlot = 1;
+
+  void SetUp() override {
+    std::ofstream(game.File("kx.def")) << "Test Caller\n" << speed_ << "\n" << 3600 << "\n";
+    ResetSharedBlocks();
+    door::Attach(w.seams());
+    door::BuildColours();
+    door::SetColour(door::Colour::kYellow);
+    STRINGS.bbs_type = "KXDEF";
+    door::ReadDropFile("COM1");
+    last_key_time = call_start;
+    GAME.rnd.Seed(1);
+    max_players = GameFolder::kPlayers;
+    sector_count = GameFolder::kSectors;
+    for (int s = 1; s <= sector_count; ++s) connections(s) = GameFolder::Connections(s).connections;
+    game.AddPlayer(kSlot, "Test Caller", "Test Ship");
+    game::OpenGalaxyFiles(game.folder());
+    player_slot = kSlot;
+    Reload();
+  }
+  void TearDown() override {
+    game::CloseAllFiles();
+    door::Detach();
+  }
+
+  // Reads the caller's record and its sector from the files into the state.
+  void Reload() {
+    game::ReadOwnRecord();
+    game::UnpackPlayer();
+    game::LoadSector();
+  }
+  // Writes the player state and the sector state to the files.
+  void Save() {
+    game::SavePlayer();
+    game::SaveSector();
+  }
+  // Plays steps from first until the script's HangUp (or another end of the
+  // call); returns the program's exit status.
+  int Play(game::Step first) {
+    w.HangUp();
+    return game::RunSteps(first);
+  }
+
+  // Every row of the caller's screen that equals text.
+  int CallerRowOf(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r) if (w.caller.Row(r) == text) return r;
+    return 0;
+  }
+
+  std::string speed_ = "9600";
+  GameFolder game;
+  CallWorld w{&game.folder()};
+};
+
+}  // namespace kx::testing
