@@ -27,10 +27,9 @@ void Message(std::string_view text) {
   door::ShowMessage();
 }
 
-// The first slot whose name is the caller's, exactly; else the first free slot
-// as a negative number; 0 when there is neither. The player file is read in
-// one pass.
-int FindSlot(const std::string& name24) {
+}  // namespace
+
+int FindPlayerSlot(const std::string& name24) {
   constexpr int kLength = store::PlayerRecord::kLength;
   constexpr int kChunk = 1024;  // records read at once
   int free_slot = 0;
@@ -47,6 +46,8 @@ int FindSlot(const std::string& name24) {
   }
   return -free_slot;
 }
+
+namespace {
 
 // A new player in slot player_slot: the record is prepared and a ship named.
 void AddPlayer() {
@@ -104,7 +105,7 @@ void NameShip() {
 
 Step SignOn() {
   const std::string name24 = Name24();
-  const int found = FindSlot(name24);
+  const int found = FindPlayerSlot(name24);
   if (found == 0) {
     out_text = "Player file is full. Please inform Sysop.";
     door::SendLine();

@@ -3,6 +3,8 @@
 // the status screen.
 #pragma once
 
+#include <string>
+
 #include "game/step_loop.h"
 
 namespace kx::game {
@@ -10,6 +12,11 @@ namespace kx::game {
 // Finds the caller's record by name (or adds one in the first free slot) and
 // deals with a destroyed ship; then the status screen.
 Step SignOn();
+
+// The first slot of players.fil whose name is name24 (24 characters, compared
+// byte for byte); else the first free slot ("*") as a negative number; 0 when
+// there is neither. The file is read in one pass, a block of records at once.
+int FindPlayerSlot(const std::string& name24);
 
 // Asks for a ship name until one is confirmed, then rebuilds the caller's
 // record with the starting values (the player name, the reserved bytes and
