@@ -8,9 +8,12 @@ kx_ensure_packages
 kx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 if [ ! -f play/kx50info ]; then
-  build/kxsetup --sectors 500 --players 50 --bbs-name "Kestrava Demo BBS" --sysop "Demo Sysop" play
+  build/kxsetup --sectors 500 --players 50 --bbs-type KXDEF --bbs-name "Kestrava Demo BBS" \
+    --sysop "Demo Sysop" play
 fi
-# The drop file of a caller at the local console: name, "Local", seconds left.
-printf '%s\nLocal\n%s\n' "${KX_PLAYER:-Demo Player}" 3600 > play/kx.def
+# The drop file of a caller at the local console: the name (KX_PLAYER, else
+# the login name), "Local", and four hours of seconds left.
+player="${KX_PLAYER:-$(id -un 2>/dev/null || echo Player)}"
+printf '%s\nLocal\n%s\n' "$player" 14400 > play/kx.def
 cd play
 exec ../build/kx50 COM1

@@ -1,7 +1,7 @@
 // door_bench: the real kx50 over a pseudo-terminal, as a BBS runs it. The
 // caller's line is the slave side of the pair (KX50_COM1); the benchmark is
-// the caller on the master side. It waits for the first prompt (text ending
-// in "? ") and reports
+// the caller on the master side. It waits for the first prompt (a new
+// caller's "Enter a name for your ship (24 chars max): ") and reports
 //   - the CPU time kx50 uses idle at the prompt, scaled to a minute
 //     (goal: well under 0.1 s), and how often it wakes up;
 //   - the time from a key written on the caller's side to its echo
@@ -338,7 +338,7 @@ class Run {
 bool RunOnce(const Options& opt, Mode mode) {
   Run run(opt, mode);
   run.Start();
-  if (!run.AwaitPrompt("? ")) return false;
+  if (!run.AwaitPrompt("(24 chars max): ")) return false;
   run.MeasureIdle();
   const bool echoed = run.MeasureEcho();
   run.MeasureHangUp();

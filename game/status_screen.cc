@@ -237,10 +237,12 @@ void DrawPlanetPanel() {
   }
 }
 
+// Blanks every value cell: columns 41-53, as wide as the planet form writes,
+// so no digit of a planet's or a port's goods is left behind.
 void ClearGoodsPanel() {
   WriteAt(Colour::kYellow, 1, 42, "Port/Planet");
   for (int k = 1; k <= 4; ++k) {
-    WriteAt(k + 1, 41, std::string(11, ' '));
+    WriteAt(k + 1, 41, std::string(13, ' '));
     WriteAt(k + 1, 76, "  ");
   }
 }

@@ -6,15 +6,19 @@
 
 namespace kx::game {
 
-// Full redraw from the player record as last saved (UnpackPlayer first).
+// Full redraw from the player record as last saved (UnpackPlayer first): both
+// screens cleared, the frame, row 24, the values and the menu box; the message
+// window starts again at row 17. The goods table and the sector are left blank.
 void RedrawScreen();
-// The gold field.
+// The gold field at (1, 65), 14 characters.
 void DrawGold();
 // Equipment highlights, the armor line, laser shielding, fuel and fighters.
+// Fitted equipment is lit up in its colour; nothing is put back to yellow.
 void DrawShipPanel();
-// Holds and cargo.
+// Holds and the four cargo kinds, 3 characters each from column 64.
 void DrawHoldsPanel();
-// The goods table in its port, planet and neutral forms.
+// The goods table (rows 1-5 of the right half) in its port, planet and
+// neutral forms, for the sector loaded.
 void DrawPortPanel();
 void DrawPlanetPanel();
 void ClearGoodsPanel();

@@ -143,6 +143,30 @@ TEST_F(Kx50OverPty, ReachesThePromptEchoesKeysAndEndsOnHangUpWritingNothing) {
   EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
 }
 
+TEST_F(Kx50OverPty, ANewcomerNamesAShipSeesTheStatusScreenAndQuits) {
+  std::ofstream(game_.File("kx.def")) << "New Caller\n9600\n3600\n";
+  Start();
+  ASSERT_TRUE(WaitFor("Enter a name for your ship (24 chars max): ")) << received_;
+  Type("Night Heron\r");
+  ASSERT_TRUE(WaitFor("y/n? ")) << received_;
+  Type("y\r");
+  ASSERT_TRUE(WaitFor("Hit <RETURN> to continue...")) << received_;
+  Type("\r");
+  ASSERT_TRUE(WaitFor("Option (H=help)? ")) << received_;
+  EXPECT_NE(received_.find("Laser Shield:"), std::string::npos) << "the status screen was drawn";
+  Type("q\r");
+  ASSERT_TRUE(WaitFor("Are you sure you want to quit (y/n)? ")) << received_;
+  Type("y\r");
+  EXPECT_TRUE(WaitFor("Thanks for playing Kestrava 5.0")) << received_;
+  EXPECT_EQ(WaitExit(5), 0);
+  store::Folder folder = store::Folder::Open(game_.path());
+  const store::RecordFile players = store::RecordFile::Open("players.fil", 128, store::Access::kReadOnly, folder);
+  const store::PlayerRecord r = players.Read<store::PlayerRecord>(2);
+  EXPECT_EQ(r.player_name, store::FixedText("New Caller", 24));
+  EXPECT_EQ(r.ship_name, store::FixedText("Night Heron", 24));
+  EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
+}
+
 TEST_F(Kx50OverPty, SighupCountsAsCarrierLoss) {
   ASSERT_TRUE(StartAtPrompt()) << received_;
   const std::string before = Snapshot();
