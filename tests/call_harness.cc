@@ -99,19 +99,23 @@ void Script::Wait(const door::Line*, const door::Console&, double max_seconds) {
     return;
   }
   Event& e = events_.front();
-  if (auto* pause = std::get_if<testing::Pause>(&e)) {
-    const double step = pause->seconds < max_seconds ? pause->seconds : max_seconds;
-    clock_.Advance(step);
-    pause->seconds -= step;
-    if (pause->seconds <= 0) events_.pop_front();
-    return;
-  }
-  if (auto* type = std::get_if<testing::Type>(&e)) {
-    for (const char ch : type->text) caller_.input.push_back(static_cast<uint8_t>(ch));
-  } else if (auto* press = std::get_if<testing::Press>(&e)) {
-    console_.PushKey(press->key);
-  } else {
-    caller_.carrier = false;
+  switch (e.kind) {
+    case Event::kPause: {
+      const double step = e.seconds < max_seconds ? e.seconds : max_seconds;
+      clock_.Advance(step);
+      e.seconds -= step;
+      if (e.seconds <= 0) events_.pop_front();
+      return;
+    }
+    case Event::kType:
+      for (const char ch : e.text) caller_.input.push_back(static_cast<uint8_t>(ch));
+      break;
+    case Event::kPress:
+      console_.PushKey(e.key);
+      break;
+    case Event::kHangUp:
+      caller_.carrier = false;
+      break;
   }
   events_.pop_front();
 }

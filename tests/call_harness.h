@@ -6,7 +6,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "door/door.h"
 #include "door/memory_console.h"
@@ -61,11 +60,13 @@ class Caller {
 std::unique_ptr<door::Line> LineTo(Caller& caller);
 
 // What happens, in order, each time the door waits for input.
-struct Type { std::string text; };       // the caller types text
-struct Press { door::Key key; };         // the sysop presses a key
-struct Pause { double seconds; };        // time passes
-struct HangUp {};                        // the carrier drops
-using Event = std::variant<Type, Press, Pause, HangUp>;
+struct Event {
+  enum Kind { kType, kPress, kPause, kHangUp };
+  Kind kind = kHangUp;
+  std::string text;    // kType: the caller types text
+  door::Key key;       // kPress: the sysop presses a key
+  double seconds = 0;  // kPause: time passes
+};
 
 class Script : public door::Waiter {
  public:
@@ -89,10 +90,14 @@ struct CallWorld {
   door::Seams seams();
 
   // The script's shorthand.
-  CallWorld& Type(std::string text) { script.Add(testing::Type{std::move(text)}); return *this; }
-  CallWorld& Press(door::Key key) { script.Add(testing::Press{key}); return *this; }
-  CallWorld& Pause(double s) { script.Add(testing::Pause{s}); return *this; }
-  CallWorld& HangUp() { script.Add(testing::HangUp{}); return *this; }
+  CallWorld& Type(std::string text) { return Add({Event::kType, std::move(text), {}, 0}); }
+  CallWorld& Press(door::Key key) { return Add({Event::kPress, {}, key, 0}); }
+  CallWorld& Pause(double s) { return Add({Event::kPause, {}, {}, s}); }
+  CallWorld& HangUp() { return Add({Event::kHangUp, {}, {}, 0}); }
+  CallWorld& Add(Event e) {
+    script.Add(std::move(e));
+    return *this;
+  }
 
   // Local screen row r, trailing blanks removed.
   std::string Local(int r) const { return console.RowText(r); }

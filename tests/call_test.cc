@@ -134,9 +134,14 @@ void OnSmallStack(std::size_t stack_bytes, F f) {
 
 TEST_F(CallTest, ALongCallKeepsTheSameCallDepth) {
   WriteDropFile("9600", 30000);
-  constexpr int kAnswers = 20000;
+  // Info, the advanced options and back, Redo, Quit answered no, a key
+  // without a command: five main prompts a round.
+  const char* const kRound[] = {"i\r", "o\r", "m\r", "d\r", "q\r", "n\r", "x\r"};
+  constexpr int kRounds = 4000;
   w.Type("\r");
-  for (int i = 0; i < kAnswers; ++i) w.Type("x\r");
+  for (int i = 0; i < kRounds; ++i) {
+    for (const char* answer : kRound) w.Type(answer);
+  }
   w.HangUp();
   int status = -1;
 #if defined(__SANITIZE_ADDRESS__)
@@ -147,9 +152,14 @@ TEST_F(CallTest, ALongCallKeepsTheSameCallDepth) {
   OnSmallStack(kStack, [&] { status = Play(); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(w.script.done(), true) << "every answer was read";
-  std::size_t prompts = 0;
-  for (std::size_t at = 0; (at = w.caller.bytes.find("Option (H=help)? ", at)) != std::string::npos; ++at) ++prompts;
-  EXPECT_EQ(prompts, kAnswers + 1u);
+  auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = w.caller.bytes.find(text, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Option (H=help)? "), 5u * kRounds + 1);
+  EXPECT_EQ(count("Laser Cannon Class: "), std::size_t{kRounds});
+  EXPECT_EQ(count("Are you sure you want to quit (y/n)? "), std::size_t{kRounds});
 }
 
 }  // namespace
