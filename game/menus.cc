@@ -11,7 +11,6 @@
 #include "game/record_files.h"
 #include "game/status_screen.h"
 #include "store/numbers.h"
-#include "store/run_error.h"
 
 namespace kx::game {
 
@@ -115,10 +114,9 @@ std::string ClassName() {
   return kClassNames[ship_class - 1];
 }
 
+// The crystal hull's name; "" for an ordinary hull and for a colour no hull has.
 std::string HullName() {
-  if (hull_colour < 1 || hull_colour > 12) {
-    throw RunError(kSubscriptOutOfRange, "hull colour " + std::to_string(hull_colour));
-  }
+  if (hull_colour < 1 || hull_colour > 12) return "";
   return kHullNames[hull_colour - 1];
 }
 
@@ -163,7 +161,7 @@ Step ShowShipInfo() {
   std::string name = ship_name.str();
   name.resize(24, ' ');
   std::string line = name + "  Class " + NumText(ship_class) + " ship (" + ClassName();
-  if (hull_colour != 0) line += " with a " + HullName() + " Crystal hull.";
+  if (!HullName().empty()) line += " with a " + HullName() + " Crystal hull.";
   out_text = line;
   door::ShowMessage();
 

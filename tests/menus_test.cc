@@ -259,6 +259,8 @@ TEST_F(MenusTest, InfoNamesEveryClassAndHull) {
       {1, 10, " 1 ship (Scout) with a Brown Crystal hull."},
       {1, 11, " 1 ship (Scout) with a Orange Crystal hull."},
       {1, 12, " 1 ship (Scout) with a Shining Crystal hull."},
+      {1, 13, " 1 ship (Scout)"},  // a colour no hull has: shown as an ordinary hull
+      {1, -1, " 1 ship (Scout)"},
   };
   for (const Case& c : cases) {
     ship_class = c.ship_class;
