@@ -6,13 +6,29 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace kx::bench {
+
+// A system call failed: its errno and what was being done.
+[[noreturn]] inline void FailErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A new folder under $TMPDIR (or /tmp) whose name starts with prefix.
+inline std::string MakeFolder(const std::string& prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + ".XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) FailErrno("mkdtemp");
+  return pattern;
+}
 
 // The console table as usual, and the real time of every run kept by
 // benchmark name: the median when repetitions give one, else the last run.

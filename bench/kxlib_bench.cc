@@ -56,6 +56,8 @@
 
 namespace {
 
+using kx::bench::FailErrno;
+
 using kx::store::PlayerRecord;
 using kx::store::SectorRecord;
 using Links = std::vector<std::array<int16_t, 6>>;
@@ -66,10 +68,6 @@ constexpr int kShips = 3000;
 constexpr int16_t kTenthDay = 13510;
 constexpr int16_t kOrdinaryDay = 13511;
 
-[[noreturn]] void FailErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
 void ReadAll(int fd, std::vector<uint8_t>& bytes) {
   if (::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) FailErrno("pread");
 }
@@ -77,19 +75,11 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) FailErrno("pwrite");
 }
 
-// A new folder under $TMPDIR (or /tmp).
-std::string MakeFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kxlib_bench.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) FailErrno("mkdtemp");
-  return pattern;
-}
-
 // The game folder of the maintenance benchmarks: a largest galaxy drawn by
 // the set-up tool, with ships in it.
 class Game {
  public:
-  Game() : dir_(MakeFolder()) {}
+  Game() : dir_(kx::bench::MakeFolder("kxlib_bench")) {}
   ~Game() {
     if (galmap_ >= 0) ::close(galmap_);
     if (players_ >= 0) ::close(players_);

@@ -57,6 +57,7 @@
 
 namespace {
 
+
 using Instant = std::chrono::steady_clock::time_point;
 
 constexpr int kSectors = 32767;
@@ -161,23 +162,11 @@ class StartUpWaiter : public kx::door::Waiter {
   long prints_seen_ = -1;
 };
 
-[[noreturn]] void FailErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-// A new folder under $TMPDIR (or /tmp).
-std::string MakeFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/start_up_bench.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) FailErrno("mkdtemp");
-  return pattern;
-}
-
 // The game folder: the largest galaxy, every slot taken, the caller in the
 // last, the drop file of a local call and today's maintenance done.
 class Game {
  public:
-  Game() : dir_(MakeFolder()) {}
+  Game() : dir_(kx::bench::MakeFolder("start_up_bench")) {}
   ~Game() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
