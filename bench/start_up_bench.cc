@@ -57,7 +57,6 @@
 
 namespace {
 
-
 using Instant = std::chrono::steady_clock::time_point;
 
 constexpr int kSectors = 32767;
