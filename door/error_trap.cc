@@ -180,6 +180,13 @@ void ErrorTrap(const RunError& error) {
         console.NewLine();
       }
     }
+    // The sysop's screen alone also says what failed (a file and its record,
+    // say), so the sysop knows what to repair; the caller is not shown it.
+    const std::string detail = error.what();
+    if (!detail.empty()) {
+      internal::LocalPrint(detail);
+      LocalConsole().NewLine();
+    }
   } catch (const RunError&) {
     // A second error while reporting one is not trapped again.
     internal::EndWithoutWords();

@@ -222,6 +222,11 @@ TEST_F(SignOnTest, CountsThatDisagreeWithTheFilesStopTheCallNamingTheFileAndWrit
   const std::string log(std::istreambuf_iterator<char>(in), {});
   EXPECT_NE(log.find("ERROR  80 "), std::string::npos) << log;
   EXPECT_FALSE(Sent(kAskName));
+  // The sysop's screen names the file; the caller is not told the details.
+  bool named = false;
+  for (int r = 1; r <= 24; ++r) named = named || w.Local(r).find("galmap.fil") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(Sent("galmap.fil"));
 }
 
 TEST_F(SignOnTest, AShipRecordedOutsideTheGalaxyStartsAgainInSectorOne) {
