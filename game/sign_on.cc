@@ -73,6 +73,8 @@ Step ShowStatusScreen() {
     PlayerFile().Write(player_slot, std::span<const uint8_t>(bytes));
   }
   RedrawScreen();
+  // A negative sector number marks a ship hidden at the end of its last game.
+  sector = static_cast<int16_t>(std::abs(static_cast<int>(sector)));
   LoadSector();
   return {DescribeSector};
 }

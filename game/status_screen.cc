@@ -210,6 +210,7 @@ void DrawShipPanel() {
 }
 
 void DrawHoldsPanel() {
+  door::SetColour(Colour::kYellow);
   WriteAt(8, 64, Field(holds, 3));
   for (int k = 1; k <= 4; ++k) WriteAt(8 + k, 64, Field(cargo(k), 3));
 }

@@ -240,5 +240,16 @@ TEST_F(SignOnTest, AShipRecordedOutsideTheGalaxyStartsAgainInSectorOne) {
   EXPECT_EQ(w.caller.Row(1).substr(0, 10), "Sector  1 ");
 }
 
+TEST_F(SignOnTest, AShipHiddenByANegativeSectorNumberSignsOnInThatSector) {
+  store::PlayerRecord me = game.AddPlayer(1, "Test Caller", "Hidden Ship");
+  me.sector = -6;
+  game.WritePlayer(1, me);
+  w.Type("\r");
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(w.caller.Row(1).substr(0, 10), "Sector  6 ");
+  std::ifstream log(game.File("kx50.ERR"));
+  EXPECT_FALSE(log.is_open()) << "no run-time error";
+}
+
 }  // namespace
 }  // namespace kx::testing
