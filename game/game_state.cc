@@ -22,6 +22,12 @@ store::PlayerRecord RecordCopy() {
 
 void ReadOwnRecord() { PlayerFile().Read(player_slot, CopyBytes()); }
 
+void WriteOwnRecord(const store::PlayerRecord& record) {
+  const auto bytes = store::Encode(record);
+  std::copy(bytes.begin(), bytes.end(), GRIDS.player_record);
+  PlayerFile().Write(player_slot, std::span<const uint8_t>(bytes));
+}
+
 void UnpackPlayer() {
   const store::PlayerRecord r = RecordCopy();
   ship_name = r.ship_name;
@@ -65,9 +71,7 @@ void SavePlayer() {
   r.rebel_strength = rebel_strength;
   r.imperial_berserkers = imperial_berserkers;
   r.cruiser_sector = cruiser_sector;
-  const auto bytes = store::Encode(r);
-  std::copy(bytes.begin(), bytes.end(), GRIDS.player_record);
-  PlayerFile().Write(player_slot, std::span<const uint8_t>(bytes));
+  WriteOwnRecord(r);
 }
 
 void LoadSector() {

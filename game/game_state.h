@@ -61,6 +61,9 @@ inline auto& panel_row_used = GAME.panel_row_used;
 store::PlayerRecord RecordCopy();
 // Reads the caller's own record (slot player_slot) into the record copy.
 void ReadOwnRecord();
+// Writes record as the caller's own (slot player_slot) and keeps it as the
+// record copy.
+void WriteOwnRecord(const store::PlayerRecord& record);
 
 // Sets the player state from the record copy; singles lose their fractions.
 void UnpackPlayer();

@@ -1,6 +1,8 @@
 #include "game/sign_on.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,6 @@
 #include "game/game_state.h"
 #include "game/record_files.h"
 #include "game/status_screen.h"
-#include "store/codec.h"
 #include "store/numbers.h"
 #include "store/shared_blocks.h"
 
@@ -25,6 +26,34 @@ std::string Name24() { return store::FixedText(caller_name, kNameLength); }
 void Message(std::string_view text) {
   out_text = text;
   door::ShowMessage();
+}
+
+// A new player in slot player_slot: the record is prepared and a ship named.
+void AddPlayer() {
+  store::PlayerRecord r = ReadPlayerRecord(player_slot);
+  r.unused_113 = 20;
+  r.previous_sector = 1;
+  r.kills = 0;
+  PlayerFile().Write(player_slot, r);
+  NameShip();
+}
+
+// The last step of the sign-on: the status screen, then the sector.
+Step ShowStatusScreen() {
+  door::PressReturn();
+  // A ship recorded outside the galaxy starts again in sector 1.
+  store::PlayerRecord r = RecordCopy();
+  const int where = std::abs(static_cast<int>(r.sector));
+  if (where < 1 || where > sector_count) {
+    r.sector = 1;
+    r.previous_sector = 1;
+    WriteOwnRecord(r);
+  }
+  RedrawScreen();
+  // A negative sector number marks a ship hidden at the end of its last game.
+  sector = static_cast<int16_t>(std::abs(static_cast<int>(sector)));
+  LoadSector();
+  return {DescribeSector};
 }
 
 }  // namespace
@@ -47,40 +76,6 @@ int FindPlayerSlot(const std::string& name24) {
   return -free_slot;
 }
 
-namespace {
-
-// A new player in slot player_slot: the record is prepared and a ship named.
-void AddPlayer() {
-  store::PlayerRecord r = ReadPlayerRecord(player_slot);
-  r.unused_113 = 20;
-  r.previous_sector = 1;
-  r.kills = 0;
-  PlayerFile().Write(player_slot, r);
-  NameShip();
-}
-
-// The last step of the sign-on: the status screen, then the sector.
-Step ShowStatusScreen() {
-  door::PressReturn();
-  // A ship recorded outside the galaxy starts again in sector 1.
-  store::PlayerRecord r = RecordCopy();
-  const int where = std::abs(static_cast<int>(r.sector));
-  if (where < 1 || where > sector_count) {
-    r.sector = 1;
-    r.previous_sector = 1;
-    const auto bytes = store::Encode(r);
-    std::copy(bytes.begin(), bytes.end(), GRIDS.player_record);
-    PlayerFile().Write(player_slot, std::span<const uint8_t>(bytes));
-  }
-  RedrawScreen();
-  // A negative sector number marks a ship hidden at the end of its last game.
-  sector = static_cast<int16_t>(std::abs(static_cast<int>(sector)));
-  LoadSector();
-  return {DescribeSector};
-}
-
-}  // namespace
-
 void NameShip() {
   const std::string name24 = Name24();
   std::string candidate;
@@ -99,10 +94,7 @@ void NameShip() {
     break;
   }
   const store::PlayerRecord old = ReadPlayerRecord(player_slot);
-  const store::PlayerRecord r = store::NewPlayerRecord(name24, candidate, old.reserved_49, old.kills);
-  const auto bytes = store::Encode(r);
-  std::copy(bytes.begin(), bytes.end(), GRIDS.player_record);
-  PlayerFile().Write(player_slot, std::span<const uint8_t>(bytes));
+  WriteOwnRecord(store::NewPlayerRecord(name24, candidate, old.reserved_49, old.kills));
 }
 
 Step SignOn() {
