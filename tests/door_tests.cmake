@@ -16,6 +16,7 @@ add_dependencies(call_test kxlib)
 
 # The real program over a pseudo-terminal.
 kx_test(kx50_pty_test kx50_pty_test.cc)
+target_link_libraries(kx50_pty_test PRIVATE PkgConfig::VTERM util)
 target_compile_definitions(kx50_pty_test PRIVATE KX50_PATH="$<TARGET_FILE:kx50>"
                                                KXSETUP_PATH="$<TARGET_FILE:kxsetup>")
 add_dependencies(kx50_pty_test kx50 kxlib kxsetup)

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <vterm.h>
 
 #include <cerrno>
 #include <chrono>
@@ -165,6 +168,145 @@ TEST_F(Kx50OverPty, ANewcomerNamesAShipSeesTheStatusScreenAndQuits) {
   EXPECT_EQ(r.player_name, store::FixedText("New Caller", 24));
   EXPECT_EQ(r.ship_name, store::FixedText("Night Heron", 24));
   EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
+}
+
+// The sysop's own terminal, as ./play.sh uses it: a local call, the whole game
+// drawn by the console on a terminal of 80 x 25, rendered by a terminal
+// emulator.
+class Kx50Local : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(game_.File("kx.def")) << "Local Player\nLocal\n3600\n";
+    vt_ = vterm_new(25, 80);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      if (chdir(game_.path().c_str()) != 0) _exit(120);
+      setenv("TERM", "xterm-256color", 1);
+      for (const char* v : {"LINES", "COLUMNS", "LC_ALL", "LC_CTYPE", "LANG", "ESCDELAY"}) unsetenv(v);
+      execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    vterm_free(vt_);
+  }
+
+  // Feeds the emulator what has arrived within seconds; false at the end of output.
+  bool Feed(double seconds) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+    return true;
+  }
+  // Feeds the emulator until a row of the screen holds text (true) or 20 s
+  // have passed.
+  bool WaitForText(const std::string& text) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end) {
+      for (int r = 1; r <= 25; ++r) {
+        if (Row(r).find(text) != std::string::npos) return true;
+      }
+      if (!Feed(0.1)) return false;
+    }
+    return false;
+  }
+  // Feeds the emulator until the program has been quiet for half a second
+  // (it waits for a key), at most 10 s.
+  void Drain() {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 500) <= 0 || !Feed(0)) return;
+    }
+  }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Row r (1..25) of the terminal as UTF-8, trailing blanks removed.
+  std::string Row(int r) {
+    std::string text;
+    for (int c = 0; c < 80; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell);
+      const uint32_t ch = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+      char utf8[4];
+      std::size_t n = 0;
+      if (ch < 0x80) {
+        utf8[n++] = static_cast<char>(ch);
+      } else if (ch < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | (ch >> 6));
+        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+      } else {
+        utf8[n++] = static_cast<char>(0xE0 | (ch >> 12));
+        utf8[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+      }
+      text.append(utf8, n);
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  int WaitExit(int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+      Feed(0.05);
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+
+  GameFolder game_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+TEST_F(Kx50Local, ANewcomerAtTheSysopsTerminalPlaysFromNamingAShipToQuitting) {
+  ASSERT_TRUE(WaitForText("Enter a name for your ship (24 chars max):")) << Row(17) << "|" << Row(18);
+  Type("Kestrel\r");
+  ASSERT_TRUE(WaitForText("y/n?"));
+  Type("y\r");
+  ASSERT_TRUE(WaitForText("Hit <RETURN> to continue..."));
+  Type("\r");
+  ASSERT_TRUE(WaitForText("Option (H=help)?"));
+  Drain();
+  // The status screen, drawn with the line characters of the frame.
+  EXPECT_EQ(Row(1).substr(0, 6), "Sector");
+  EXPECT_NE(Row(1).find("\u2502 Port/Planet Info"), std::string::npos) << Row(1);
+  EXPECT_NE(Row(8).find("\u2502\u250c\u2500\u2500\u2500\u2500\u2500\u2510Stas Genr\u2502Holds:"),
+            std::string::npos)
+      << Row(8);
+  EXPECT_NE(Row(14).find("Armor:"), std::string::npos) << Row(14);
+  EXPECT_NE(Row(24).find("minutes left"), std::string::npos) << Row(24);
+  EXPECT_EQ(Row(25).substr(0, 20), "[F1/ESC]=Chat ON/OFF");
+  EXPECT_EQ(Row(17), "Option (H=help)?");
+  Type("q\r");
+  ASSERT_TRUE(WaitForText("Are you sure you want to quit (y/n)?"));
+  Type("y\r");
+  EXPECT_EQ(WaitExit(10), 0);
+  store::Folder folder = store::Folder::Open(game_.path());
+  const store::RecordFile players = store::RecordFile::Open("players.fil", 128, store::Access::kReadOnly, folder);
+  EXPECT_EQ(players.Read<store::PlayerRecord>(1).ship_name, store::FixedText("Kestrel", 24));
 }
 
 TEST_F(Kx50OverPty, SighupCountsAsCarrierLoss) {
