@@ -145,6 +145,4 @@ void EnterSector() {
 
 store::PlayerRecord ReadPlayerRecord(int slot) { return PlayerFile().Read<store::PlayerRecord>(slot); }
 
-store::SectorRecord ReadSectorRecord(int s) { return SectorFile().Read<store::SectorRecord>(s); }
-
 }  // namespace kx::game

@@ -79,8 +79,7 @@ void SaveSector();
 // full) and saves both records; the arrival comes next.
 void EnterSector();
 
-// Plain reads of another player's or sector's record.
+// A plain read of another player's record.
 store::PlayerRecord ReadPlayerRecord(int slot);
-store::SectorRecord ReadSectorRecord(int s);
 
 }  // namespace kx::game
