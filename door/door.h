@@ -62,6 +62,21 @@ void StatusLine();
 void ShowMinutesLeft();
 // Makes the seven colour sequences and the echo colour.
 void BuildColours();
+// The game's shorthand: out_text := text, then the operation.
+inline void ShowMessage(std::string_view text) {
+  out_text = text;
+  ShowMessage();
+}
+inline void AskLine(std::string_view prompt) {
+  out_text = prompt;
+  AskLine();
+}
+inline void PutAt(int row, int col, std::string_view text) {
+  cur_row = static_cast<int16_t>(row);
+  cur_col = static_cast<int16_t>(col);
+  out_text = text;
+  PutAt();
+}
 
 // --- Drop file and call set-up ---
 // Reads the drop file of the configured type (STRINGS.bbs_type), decides local

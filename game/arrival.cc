@@ -1,27 +1,228 @@
 #include "game/arrival.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 #include "door/door.h"
 #include "game/game_state.h"
 #include "game/menus.h"
+#include "game/record_files.h"
+#include "game/sector_fighters.h"
 #include "game/status_screen.h"
 #include "store/numbers.h"
 
 namespace kx::game {
+namespace {
+
+using door::Colour;
+
+constexpr int16_t kGlowingHull = 6;  // the detection gear is always on
+constexpr int16_t kSmokyHull = 7;    // loses up to a tenth of the fighters at sign-on
+constexpr int16_t kYellowHull = 8;   // gains up to a twentieth of the fighters at sign-on
+
+constexpr int16_t kBerserker = 1;  // attack_pattern: engages any ship with fighters
+constexpr int16_t kChameleon = 2;  // attack_pattern: never challenges, looks like the viewer's own
+
+constexpr int kFirstPanelRow = 3;  // rows 3..7 of the sector panel
+constexpr int kLastPanelRow = 7;
+
+// INT of a single: the next lower whole number.
+float IntOf(double x) { return static_cast<float>(std::floor(x)); }
+
+int16_t Abs16(int16_t x) { return static_cast<int16_t>(std::abs(static_cast<int>(x))); }
+
+// Whether the sector loaded lists the ship.
+bool Listed() {
+  for (int k = 1; k <= 12; ++k) {
+    if (occupants(k) == player_slot) return true;
+  }
+  return false;
+}
+
+// The sector record s as the file holds it, for a look next door.
+store::SectorRecord ReadSectorRecord(int s) { return SectorFile().Read<store::SectorRecord>(s); }
+
+// Marks a row of the sector panel as written.
+void UsePanelRow(int row) { panel_row_used(row) = 1; }
+
+}  // namespace
+
+Step SignOnArrival() {
+  // A hidden ship, an armed emergency warp and an active cloak are left over
+  // from the last game.
+  sector = Abs16(sector);
+  equipment(kWarpLevel) = Abs16(equipment(kWarpLevel));
+  equipment(kCloakState) = Abs16(equipment(kCloakState));
+  vortex_sector = static_cast<int16_t>(IntOf(GAME.rnd.Rnd() * sector_count) + 1);
+  if (hull_colour == kGlowingHull) {
+    sweep_on = 1;
+    scan_on = 1;
+  } else if (hull_colour == kSmokyHull) {
+    const float r = IntOf(GAME.rnd.Rnd() * 11);
+    fighters = fighters - IntOf(r * fighters / 100);
+  } else if (hull_colour == kYellowHull) {
+    const float r = IntOf(GAME.rnd.Rnd() * 6);
+    fighters = fighters + IntOf(r * fighters / 100);
+  }
+  SavePlayer();
+
+  const store::SectorRecord first = ReadSectorRecord(1);
+  bool free_place = false;
+  for (int k = 1; k <= 12; ++k) free_place = free_place || first.occupants(k) == 0;
+  if (!free_place) {
+    door::ShowMessage("Sector 1 is full. Please inform Sysop.");
+    CloseGalaxyFiles();
+    door::ExitGame();
+  }
+
+  LoadSector();
+  // A ship sign-on has just built starts in sector 1's first free place.
+  if (ship_rebuilt != 0) {
+    ship_rebuilt = 0;
+    if (!Listed()) {
+      for (int k = 1; k <= 12; ++k) {
+        if (occupants(k) != 0) continue;
+        occupants(k) = player_slot;
+        SaveSector();
+        break;
+      }
+    }
+  }
+  // The rebel's Imperial Star Cruiser gathers more Berserkers every game.
+  if (rebel_strength != 0) {
+    imperial_berserkers = imperial_berserkers + IntOf(rebel_strength / sector_count * 200.0f);
+  }
+  return {ArriveInSector};
+}
+
+Step ArriveInSector() {
+  // Gravitic mines strike the first ship to arrive, whoever laid them.
+  if (sector_mines != 0) {
+    float loss = static_cast<float>(sector_mines) * (IntOf(GAME.rnd.Rnd() * 6) + 5);
+    if (loss > fighters) loss = fighters;
+    door::ShowMessage("You lose " + NumText(loss) + " fighters to gravitic mines...");
+    fighters = fighters - loss;
+    sector_mines = 0;
+    SaveSector();
+    SavePlayer();
+  }
+  return {MeetSectorFighters};
+}
+
+Step MeetSectorFighters() {
+  if (fighter_count < 1 || fighter_owner == player_slot || attack_pattern == kChameleon) {
+    return {DescribeSector};
+  }
+  ReadFighterOwner();
+  return {FighterEncounter};
+}
+
+void ReadFighterOwner() {
+  if (fighter_owner < 1 || fighter_owner > max_players) {
+    fighter_owner_name = std::string(24, ' ');
+    fighter_owner_ship = std::string(24, ' ');
+    return;
+  }
+  const store::PlayerRecord owner = ReadPlayerRecord(fighter_owner);
+  fighter_owner_name = owner.player_name;
+  fighter_owner_ship = owner.ship_name;
+}
+
+void ClearEmptyGroup() {
+  if (fighter_count >= 1) return;
+  fighter_owner = 0;
+  fighter_password = "none        ";
+  attack_pattern = 0;
+}
+
+int Neighbour(int j) {
+  // galcon.fil entries outside the galaxy lead nowhere.
+  const int next = connections(sector)(j);
+  return next >= 1 && next <= sector_count ? next : 0;
+}
 
 Step DescribeSector() {
   DrawGold();
   DrawShipPanel();
-  // The sector number.
-  cur_row = 1;
-  cur_col = 8;
-  out_text = NumText(sector) + "   ";
-  door::PutAt();
-  // Its six paths, the first four characters of each number.
+  door::PutAt(1, 8, NumText(sector) + "   ");
+  // The six paths, the first four characters of each number.
   for (int j = 1; j <= 6; ++j) {
-    cur_row = 2;
-    cur_col = static_cast<int16_t>(5 + 5 * j);
-    out_text = NumText(connections(sector)(j)).substr(0, 4) + "   ";
-    door::PutAt();
+    door::PutAt(2, 5 + 5 * j, NumText(Neighbour(j)).substr(0, 4) + "   ");
+  }
+  // Only the rows written last time need blanking.
+  for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {
+    if (panel_row_used(row) != 1) continue;
+    door::PutAt(row, 1, std::string(39, ' '));
+    panel_row_used(row) = 0;
+  }
+  if (port_class != 0) {
+    door::PutAt(3, 1, "Class " + NumText(port_class) + " port");
+    UsePanelRow(3);
+  }
+  if (planet_production(1) != 0) {
+    std::string text = "Planet";
+    if (planet_owner == 0) text += " (government)";
+    if (planet_owner == player_slot) text += " (yours)";
+    door::PutAt(3, 21, text);
+    UsePanelRow(3);
+  }
+  if (fighter_count >= 1) {
+    std::string text = NumText(fighter_count) + " fighters";
+    if (attack_pattern == kChameleon || fighter_owner == player_slot) {
+      text += " (yours)";
+    } else {
+      ReadFighterOwner();
+      std::string owner_ship = fighter_owner_ship.str();
+      while (!owner_ship.empty() && owner_ship.back() == ' ') owner_ship.pop_back();
+      text += "(" + owner_ship + ")";
+    }
+    door::PutAt(4, 1, text);
+    UsePanelRow(4);
+  }
+  int others = 0;
+  for (int k = 1; k <= 12; ++k) {
+    if (occupants(k) != 0 && occupants(k) != player_slot) ++others;
+  }
+  if (others != 0 || sector == cruiser_sector) {
+    door::PutAt(5, 1, std::string(23, ' '));
+    door::PutAt(5, 1, NumText(others) + " other ships here");
+    UsePanelRow(5);
+  }
+  // Only the rebel who owns the cruiser sees it.
+  if (sector == cruiser_sector) {
+    door::SetColour(Colour::kWhite);
+    door::ShowMessage("Imperial Star Cruiser 'Armageddon' with " + NumText(imperial_berserkers) +
+                      " Imperial Berserkers.");
+  }
+  if (stasis_owner != 0) {
+    std::string text = "A stasis field is here";
+    if (stasis_owner == player_slot) text += " (yours)";
+    door::PutAt(6, 1, text);
+    UsePanelRow(6);
+  }
+  // The minesweeper and the Searcher scanner look into every neighbour; the
+  // sector state stays as it is.
+  if (sweep_on != 0) {
+    door::PressReturn();
+    for (int j = 1; j <= 6; ++j) {
+      const int next = Neighbour(j);
+      if (next == 0) continue;
+      if (ReadSectorRecord(next).sector_mines > 0) {
+        door::ShowMessage("Mines detected in sector " + NumText(next));
+      }
+    }
+  }
+  if (scan_on != 0) {
+    door::PressReturn();
+    for (int j = 1; j <= 6; ++j) {
+      const int next = Neighbour(j);
+      if (next == 0) continue;
+      const store::SectorRecord r = ReadSectorRecord(next);
+      if (r.fighter_count > 0 && r.fighter_owner > 0) {
+        door::ShowMessage("Fighters detected in sector " + NumText(next));
+      }
+    }
   }
   return {MainPrompt};
 }

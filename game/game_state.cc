@@ -143,6 +143,16 @@ void EnterSector() {
   }
 }
 
+void FreeOwnPlace(Place which) {
+  int place = 0;
+  for (int k = 1; k <= 12; ++k) {
+    if (occupants(k) != player_slot) continue;
+    place = k;
+    if (which == Place::kFirst) break;
+  }
+  if (place != 0) occupants(place) = 0;
+}
+
 store::PlayerRecord ReadPlayerRecord(int slot) { return PlayerFile().Read<store::PlayerRecord>(slot); }
 
 }  // namespace kx::game

@@ -56,6 +56,18 @@ inline auto& scan_on = GAME.scan_on;
 inline auto& trap_on = GAME.trap_on;
 inline auto& vortex_sector = GAME.vortex_sector;
 inline auto& panel_row_used = GAME.panel_row_used;
+inline auto& ship_rebuilt = GAME.ship_rebuilt;
+inline auto& fighter_owner_name = GAME.fighter_owner_name;
+inline auto& fighter_owner_ship = GAME.fighter_owner_ship;
+
+// The elements of equipment(k).
+inline constexpr int kScannerLevel = 1;  // 1 scanner, 2 Searcher, 3 ManHunter
+inline constexpr int kStasisGear = 2;    // 1 stasis field generator, 2 with RamScoop
+inline constexpr int kTrapGear = 3;      // 1 disruptor, 2 vampire trap holding a vampire, 3 empty trap
+inline constexpr int kWarpLevel = 4;     // 1 warp field, 2 Mega-, 3 Ultra-; negative: emergency warp armed
+inline constexpr int kMineGear = 5;      // 1 gravitic mine disruptor, 2 minesweeper
+inline constexpr int kCloakState = 6;    // 1 fitted; negative: the cloak is on
+inline constexpr int kLaserClass = 7;    // laser cannon class
 
 // The caller's record copy (GRIDS.player_record), decoded.
 store::PlayerRecord RecordCopy();
@@ -78,6 +90,12 @@ void SaveSector();
 // Places the ship into sector `sector` (a random sector while the chosen one is
 // full) and saves both records; the arrival comes next.
 void EnterSector();
+
+// Which of the places holding player_slot a ship leaving a sector's list frees.
+enum class Place { kFirst, kLast };
+// Frees that place of occupants (the sector state only); nothing when no
+// place holds the ship.
+void FreeOwnPlace(Place which);
 
 // A plain read of another player's record.
 store::PlayerRecord ReadPlayerRecord(int slot);

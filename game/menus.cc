@@ -10,6 +10,7 @@
 #include "game/moving.h"
 #include "game/record_files.h"
 #include "game/status_screen.h"
+#include "game/warp.h"
 #include "store/numbers.h"
 
 namespace kx::game {
@@ -87,6 +88,7 @@ Step ReturnToMain() {
 
 // The main menu's commands; each unit's command joins this table.
 constexpr Command kMainCommands[] = {
+    {'M', MoveShip},
     {'D', Redo},
     {'I', ShowShipInfo},
     {'Q', QuitGame},
@@ -96,6 +98,7 @@ constexpr Command kMainCommands[] = {
 // The advanced menu's commands; each unit's command joins this table.
 constexpr Command kAdvancedCommands[] = {
     {'M', ReturnToMain},
+    {'W', WarpCommand},
 };
 
 // Info's names of the ship classes 1-5; any class above 5 is an Ultra-Cruiser.
@@ -178,7 +181,7 @@ Step ShowShipInfo() {
     door::ShowMessage();
   }
 
-  out_text = "Laser Cannon Class: " + NumText(equipment(7)) + "   Mines: " + NumText(mines) +
+  out_text = "Laser Cannon Class: " + NumText(equipment(kLaserClass)) + "   Mines: " + NumText(mines) +
              "  Your Strength: " + NumText(Strength()) + "   Total Kills: " + NumText(kills);
   door::ShowMessage();
   return {MainPrompt};
@@ -194,7 +197,7 @@ Step QuitGame() {
     door::ShowMessage();
     return {MainPrompt};
   }
-  return {EndGame};
+  return {EndOfGameOffers};
 }
 
 Step EndGame() {

@@ -24,7 +24,7 @@ void DrawMenuBox();
 // main prompt.
 Step ShowShipInfo();
 // Quit: asks for confirmation; refused at a Class 5 port with more than 1200
-// grams of fuel; otherwise the end of the game.
+// grams of fuel; otherwise the end-of-game offers and the end of the game.
 Step QuitGame();
 // Saves both records, thanks the caller, closes the galaxy files and exits.
 Step EndGame();

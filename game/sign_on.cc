@@ -48,12 +48,10 @@ Step ShowStatusScreen() {
     r.sector = 1;
     r.previous_sector = 1;
     WriteOwnRecord(r);
+    ship_rebuilt = 1;
   }
   RedrawScreen();
-  // A negative sector number marks a ship hidden at the end of its last game.
-  sector = static_cast<int16_t>(std::abs(static_cast<int>(sector)));
-  LoadSector();
-  return {DescribeSector};
+  return {SignOnArrival};
 }
 
 }  // namespace
@@ -95,6 +93,7 @@ void NameShip() {
   }
   const store::PlayerRecord old = ReadPlayerRecord(player_slot);
   WriteOwnRecord(store::NewPlayerRecord(name24, candidate, old.reserved_49, old.kills));
+  ship_rebuilt = 1;  // listed in sector 1 on arrival
 }
 
 Step SignOn() {

@@ -114,6 +114,12 @@ struct GameBlock {
   int16_t trap_on;           // 1: the vampire trap is set
   int16_t vortex_sector;     // where the Crystal Vortex is, drawn at sign-on
   Table<int16_t, 7> panel_row_used;  // rows 3..7 of the sector panel: 1 = written last time
+  int16_t ship_rebuilt;      // 1: sign-on put a new or rebuilt ship into sector 1, to be listed there
+
+  // The owner of the foreign sector fighters met here, as its record holds
+  // the names (24 characters each); blanks for an owner no record has.
+  BlockText<24> fighter_owner_name;
+  BlockText<24> fighter_owner_ship;
 };
 
 // Counts, dates and the signed-on player's values.

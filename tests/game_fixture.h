@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "game/game_state.h"
@@ -19,6 +20,41 @@
 #include "tests/game_folder.h"
 
 namespace kx::testing {
+
+inline std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// How often part occurs in text.
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The message lines sent to the caller in bytes (each message ends with CR LF
+// and a CR), without their control sequences; a last piece without a line
+// end (a prompt) counts as a line.
+inline std::vector<std::string> SentLines(const std::string& bytes) {
+  std::string plain;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
+      continue;
+    }
+    plain += bytes[i];
+  }
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (auto end = plain.find("\r\n\r"); end != std::string::npos; end = plain.find("\r\n\r", from)) {
+    lines.push_back(plain.substr(from, end - from));
+    from = end + 3;
+  }
+  if (from < plain.size()) lines.push_back(plain.substr(from));
+  return lines;
+}
 
 class GameTest : public ::testing::Test {
  protected:

@@ -41,39 +41,6 @@ constexpr int kBlue = 4;
 constexpr int kGreen = 2;
 constexpr int kYellow = 3;
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// The lines sent to the caller in bytes, without their control sequences; a
-// last piece without a line end counts as a line.
-std::vector<std::string> SentLines(const std::string& bytes) {
-  std::string plain;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      i += 2;
-      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
-      continue;
-    }
-    plain += bytes[i];
-  }
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (auto end = plain.find("\r\n\r"); end != std::string::npos; end = plain.find("\r\n\r", from)) {
-    lines.push_back(plain.substr(from, end - from));
-    from = end + 3;
-  }
-  if (from < plain.size()) lines.push_back(plain.substr(from));
-  return lines;
-}
-
 class MenusTest : public GameTest {
  protected:
   // Runs Info on its own and returns the lines it sent.
@@ -110,7 +77,7 @@ TEST_P(UnusedKeysTest, OnlyAskAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnusedKeysTest,
-                         ::testing::Values(std::vector<std::string>{"m", "M", "Move", "?", "H"},
+                         ::testing::Values(std::vector<std::string>{"h", "?", "H", "Help", "-"},
                                            std::vector<std::string>{"", "a", "L", "p", "C"},
                                            std::vector<std::string>{"f", "R", "g", "x", "1"}));
 

@@ -79,7 +79,8 @@ TEST_F(SignOnTest, ANewPlayerIsAddedInTheFirstFreeSlotAndNamesAShip) {
   free.previous_sector = 7;
   for (auto& b : free.reserved_49) b = 0xEE;
   game.WritePlayer(1, free);
-  w.Type("Star Runner\r").Type("y\r").Type("\r");
+  // Hangs up at the RETURN before the status screen: the record as named.
+  w.Type("Star Runner\r").Type("y\r");
   EXPECT_EQ(Play(), 0);
 
   EXPECT_LT(At(kNotFound), At(kAskName));
@@ -95,6 +96,22 @@ TEST_F(SignOnTest, ANewPlayerIsAddedInTheFirstFreeSlotAndNamesAShip) {
   EXPECT_EQ(bytes.substr(112, 2), std::string("\x14\x00", 2)) << "bytes 113-114 hold 20";
 }
 
+// A newly built ship starts in sector 1's first free place; the record the
+// arrival saves keeps none of the new record's blank bytes as a value.
+TEST_F(SignOnTest, ANewShipIsListedInSectorOneAtItsArrival) {
+  game.AddPlayer(2, "Someone Else", "Other Ship");  // sector 1's first place
+  w.Type("Star Runner\r").Type("y\r").Type("\r");
+  EXPECT_EQ(Play(), 0);
+  EXPECT_TRUE(Sent("Option (H=help)? "));
+  const store::SectorRecord one = game.ReadSector(1);
+  EXPECT_EQ(one.occupants(1), 2);
+  EXPECT_EQ(one.occupants(2), 1);
+  for (int k = 3; k <= 12; ++k) EXPECT_EQ(one.occupants(k), 0) << k;
+  const store::PlayerRecord r = game.ReadPlayer(1);
+  EXPECT_EQ(r.sector, 1);
+  EXPECT_EQ(r.laser_shield, 0.0f);
+}
+
 TEST_F(SignOnTest, AReturningPlayerIsFoundByNameWithoutNaming) {
   game.AddPlayer(1, "Someone Else", "Other Ship");
   store::PlayerRecord mine = game.AddPlayer(3, "Test Caller", "My Ship");
@@ -106,7 +123,11 @@ TEST_F(SignOnTest, AReturningPlayerIsFoundByNameWithoutNaming) {
   EXPECT_FALSE(Sent(kNotFound));
   EXPECT_FALSE(Sent(kAskName));
   EXPECT_TRUE(Sent("Test Caller              found!"));
-  EXPECT_EQ(game.ReadPlayer(3), mine) << "nothing rewritten";
+  // The arrival saves the ship as the game holds it: the fractions of the fuel
+  // and of the new ship's laser shielding (its blank bytes) are gone.
+  mine.fuel = 777;
+  mine.laser_shield = 0;
+  EXPECT_EQ(game.ReadPlayer(3), mine);
 }
 
 TEST_F(SignOnTest, NamesThatDifferOnlyInCaseAreDifferentPlayers) {
@@ -186,7 +207,7 @@ TEST_F(SignOnTest, DestroyedShips) {
     me.reserved_49.fill(0xAB);
     g.WritePlayer(3, me);
     if (c.asks_return_first) call.Type("\r");
-    call.Type("New Ship\r").Type("y\r").Type("\r").HangUp();
+    call.Type("New Ship\r").Type("y\r").HangUp();  // the record as named
     static const game::KxlibBinding kxlib = game::KxlibBinding::LoadFrom(KXLIB_PATH);
     EXPECT_EQ(game::RunCall(call.seams(), kxlib, "COM1"), 0);
     const std::string& sent = call.caller.bytes;

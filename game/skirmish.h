@@ -1,0 +1,16 @@
+// The exchange loop every fight of the game is made of.
+#pragma once
+
+namespace kx::game {
+
+// The two sides of a fight after it.
+struct SkirmishResult {
+  float a;
+  float b;
+};
+
+// Exchanges one unit at a time while a > a_stop and b > b_stop: a fresh draw
+// r in [0, 1) costs side a a unit when r < p, side b otherwise.
+SkirmishResult Skirmish(float a, float b, float p, float a_stop, float b_stop);
+
+}  // namespace kx::game
