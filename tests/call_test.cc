@@ -134,9 +134,14 @@ void OnSmallStack(std::size_t stack_bytes, F f) {
 
 TEST_F(CallTest, ALongCallKeepsTheSameCallDepth) {
   WriteDropFile("9600", 30000);
+  // A Silver hull meets no Energy Vampires, so the moves cost the same fuel.
+  store::PlayerRecord ship = game.ReadPlayer(1);
+  ship.hull_colour = 9;
+  ship.fuel = 5e6f;
+  game.WritePlayer(1, ship);
   // Info, the advanced options and back, Redo, Quit answered no, a key
-  // without a command: five main prompts a round.
-  const char* const kRound[] = {"i\r", "o\r", "m\r", "d\r", "q\r", "n\r", "x\r"};
+  // without a command, a move to sector 2 and back: seven main prompts a round.
+  const char* const kRound[] = {"i\r", "o\r", "m\r", "d\r", "q\r", "n\r", "x\r", "m\r", "2\r", "m\r", "1\r"};
   constexpr int kRounds = 4000;
   w.Type("\r");
   for (int i = 0; i < kRounds; ++i) {
@@ -157,7 +162,10 @@ TEST_F(CallTest, ALongCallKeepsTheSameCallDepth) {
     for (std::size_t at = 0; (at = w.caller.bytes.find(text, at)) != std::string::npos; ++at) ++n;
     return n;
   };
-  EXPECT_EQ(count("Option (H=help)? "), 5u * kRounds + 1);
+  EXPECT_EQ(count("Option (H=help)? "), 7u * kRounds + 1);
+  EXPECT_EQ(count("Move to? "), 2u * kRounds);
+  EXPECT_EQ(game.ReadPlayer(1).sector, 1);
+  EXPECT_EQ(game.ReadSector(2).occupants(1), 0) << "left sector 2 each time";
   EXPECT_EQ(count("Laser Cannon Class: "), std::size_t{kRounds});
   EXPECT_EQ(count("Are you sure you want to quit (y/n)? "), std::size_t{kRounds});
 }

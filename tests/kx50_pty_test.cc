@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "store/record_file.h"
@@ -307,6 +308,54 @@ TEST_F(Kx50Local, ANewcomerAtTheSysopsTerminalPlaysFromNamingAShipToQuitting) {
   store::Folder folder = store::Folder::Open(game_.path());
   const store::RecordFile players = store::RecordFile::Open("players.fil", 128, store::Access::kReadOnly, folder);
   EXPECT_EQ(players.Read<store::PlayerRecord>(1).ship_name, store::FixedText("Kestrel", 24));
+}
+
+// A fight's outcome is on file before the next prompt: the caller moves into
+// a sector guarded by another player's fighters, attacks with 10 of them and
+// hangs up at the encounter's next question.
+TEST_F(Kx50OverPty, AFightIsOnFileWhenTheCallerHangsUpAtTheNextPrompt) {
+  game_.AddPlayer(2, "Guard Owner", "Guard Ship");
+  store::SectorRecord guarded = game_.ReadSector(2);
+  guarded.fighter_owner = 2;
+  guarded.fighter_count = 50;
+  guarded.fighter_password = store::FixedText("secret", 12);
+  game_.WriteSector(2, guarded);
+  ASSERT_TRUE(StartAtPrompt()) << received_;
+  const float fuel_before = game_.ReadPlayer(1).fuel;  // after the day's maintenance
+  Type("m\r");
+  ASSERT_TRUE(WaitFor("Move to? ")) << received_;
+  Type("2\r");
+  ASSERT_TRUE(WaitFor("S)elf-destruct? ")) << received_;
+  Type("a\r");
+  ASSERT_TRUE(WaitFor("No. of fighters you will attack with? ")) << received_;
+  Type("10\r");
+  // The fight's report, then the next question: the encounter again while
+  // fighters remain, otherwise the prompt.
+  ASSERT_TRUE(WaitFor("The enemy lost ")) << received_;
+  const std::size_t report = received_.rfind("You lost ");
+  ASSERT_TRUE(WaitFor("? ")) << received_;
+  std::smatch lost;
+  const std::string tail = received_.substr(report);
+  ASSERT_TRUE(std::regex_search(tail, lost, std::regex("You lost  (\\d+) fighters[^Y]*The enemy lost  (\\d+)")))
+      << tail;
+  const int mine = std::stoi(lost[1]);
+  const int theirs = std::stoi(lost[2]);
+  EXPECT_TRUE(mine == 10 || theirs == 50) << "the fight goes on until a side has nothing left";
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(WaitExit(5), 0);
+
+  const store::PlayerRecord me = game_.ReadPlayer(1);
+  EXPECT_EQ(me.sector, 2);
+  EXPECT_EQ(me.previous_sector, 1);
+  EXPECT_EQ(me.fighters, 100.0f - static_cast<float>(mine));
+  EXPECT_EQ(me.fuel, fuel_before - 510.0f) << "30 holds, 100 fighters";
+  const store::SectorRecord there = game_.ReadSector(2);
+  EXPECT_EQ(there.fighter_count, 50.0f - static_cast<float>(theirs));
+  EXPECT_EQ(there.fighter_owner, theirs == 50 ? 0 : 2) << "a group with no fighter left is cleared";
+  EXPECT_EQ(there.occupants(1), 1) << "listed where it is";
+  for (int k = 1; k <= 12; ++k) EXPECT_NE(game_.ReadSector(1).occupants(k), 1) << "and nowhere else";
+  EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
 }
 
 TEST_F(Kx50OverPty, SighupCountsAsCarrierLoss) {
