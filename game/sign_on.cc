@@ -49,6 +49,10 @@ Step ShowStatusScreen() {
     r.previous_sector = 1;
     WriteOwnRecord(r);
     ship_rebuilt = 1;
+  } else if (r.previous_sector < 1 || r.previous_sector > sector_count) {
+    // A retreat must lead into the galaxy: back into the ship's own sector.
+    r.previous_sector = static_cast<int16_t>(where);
+    WriteOwnRecord(r);
   }
   RedrawScreen();
   return {SignOnArrival};

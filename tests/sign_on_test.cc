@@ -261,6 +261,25 @@ TEST_F(SignOnTest, AShipRecordedOutsideTheGalaxyStartsAgainInSectorOne) {
   EXPECT_EQ(w.caller.Row(1).substr(0, 10), "Sector  1 ");
 }
 
+// A retreat from the first encounter must not lead outside the galaxy.
+TEST_F(SignOnTest, APreviousSectorOutsideTheGalaxyBecomesTheShipsOwn) {
+  for (const int16_t previous : {int16_t{0}, int16_t{-3}, int16_t{11}}) {
+    SCOPED_TRACE(previous);
+    GameFolder g;
+    CallWorld call{&g.folder()};
+    std::ofstream(g.File("kx.def")) << "Test Caller\n9600\n3600\n";
+    store::PlayerRecord me = g.AddPlayer(1, "Test Caller", "Lost Ship");
+    me.sector = 6;
+    me.previous_sector = previous;
+    g.WritePlayer(1, me);
+    call.Type("\r").HangUp();
+    static const game::KxlibBinding kxlib = game::KxlibBinding::LoadFrom(KXLIB_PATH);
+    EXPECT_EQ(game::RunCall(call.seams(), kxlib, "COM1"), 0);
+    EXPECT_EQ(g.ReadPlayer(1).sector, 6);
+    EXPECT_EQ(g.ReadPlayer(1).previous_sector, 6);
+  }
+}
+
 TEST_F(SignOnTest, AShipHiddenByANegativeSectorNumberSignsOnInThatSector) {
   store::PlayerRecord me = game.AddPlayer(1, "Test Caller", "Hidden Ship");
   me.sector = -6;
