@@ -33,6 +33,20 @@ void ReportFighterLosses(float lost, float destroyed) {
   door::ShowMessage("The enemy lost " + NumText(destroyed) + " fighters");
 }
 
+// The group fights the mothership's armor down to -1000 at most; true when
+// the ship is lost. units names the attackers in the report.
+bool GroupAttacksMothership(const char* attack, const char* units) {
+  door::ShowMessage(attack);
+  const SkirmishResult fight = Skirmish(armor, fighter_count, 0.5f, -1000, 0);
+  door::ShowMessage("You lose " + NumText(armor - fight.a) + " Armor points.");
+  door::ShowMessage("You destroy " + NumText(fighter_count - fight.b) + units);
+  armor = fight.a;
+  fighter_count = fight.b;
+  ClearEmptyGroup();
+  SaveFight();
+  return armor < -999;
+}
+
 }  // namespace
 
 Step FighterEncounter() {
@@ -77,15 +91,7 @@ Step BerserkersEngage() {
 }
 
 Step BerserkersAttackMothership() {
-  door::ShowMessage("Berserkers are attacking your mothership...");
-  const SkirmishResult fight = Skirmish(armor, fighter_count, 0.5f, -1000, 0);
-  door::ShowMessage("You lose " + NumText(armor - fight.a) + " Armor points.");
-  door::ShowMessage("You destroy " + NumText(fighter_count - fight.b) + " Berserkers.");
-  armor = fight.a;
-  fighter_count = fight.b;
-  ClearEmptyGroup();
-  SaveFight();
-  if (armor < -999) return {DestroyShip};
+  if (GroupAttacksMothership("Berserkers are attacking your mothership...", " Berserkers.")) return {DestroyShip};
   return {AttackFighters};
 }
 
@@ -149,15 +155,7 @@ Step CommandeerFighters() {
 }
 
 Step FightersAttackMothership() {
-  door::ShowMessage("Fighters are attacking your mothership...");
-  const SkirmishResult fight = Skirmish(armor, fighter_count, 0.5f, -1000, 0);
-  door::ShowMessage("You lose " + NumText(armor - fight.a) + " Armor points.");
-  door::ShowMessage("You destroy " + NumText(fighter_count - fight.b) + " Fighters.");
-  armor = fight.a;
-  fighter_count = fight.b;
-  ClearEmptyGroup();
-  SaveFight();
-  if (armor < -999) return {DestroyShip};
+  if (GroupAttacksMothership("Fighters are attacking your mothership...", " Fighters.")) return {DestroyShip};
   return {GivePassword};
 }
 

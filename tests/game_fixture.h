@@ -56,6 +56,31 @@ inline std::vector<std::string> SentLines(const std::string& bytes) {
   return lines;
 }
 
+// The lines written into the message window (messages, and prompts with the
+// echo of their answers), in the order sent, without their control
+// sequences. Each starts where the window's next row is cleared and the
+// cursor put at column 1 of its row; other output (PutAt) is left out.
+inline std::vector<std::string> WindowLines(const std::string& bytes) {
+  const std::string start = "\x1b[K\x1b[";
+  std::vector<std::string> lines;
+  for (auto at = bytes.find(start); at != std::string::npos; at = bytes.find(start, at + 1)) {
+    std::size_t i = bytes.find('H', at + start.size());
+    if (i == std::string::npos) break;
+    std::string line;
+    // The text up to its line end; colour sequences (the echo's) are skipped.
+    for (++i; i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n'; ++i) {
+      if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        i += 2;
+        while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
+        continue;
+      }
+      line += bytes[i];
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 class GameTest : public ::testing::Test {
  protected:
   static constexpr int kSlot = 1;
