@@ -17,13 +17,6 @@ namespace {
 
 using door::Colour;
 
-constexpr int16_t kGlowingHull = 6;  // the detection gear is always on
-constexpr int16_t kSmokyHull = 7;    // loses up to a tenth of the fighters at sign-on
-constexpr int16_t kYellowHull = 8;   // gains up to a twentieth of the fighters at sign-on
-
-constexpr int16_t kBerserker = 1;  // attack_pattern: engages any ship with fighters
-constexpr int16_t kChameleon = 2;  // attack_pattern: never challenges, looks like the viewer's own
-
 constexpr int kFirstPanelRow = 3;  // rows 3..7 of the sector panel
 constexpr int kLastPanelRow = 7;
 

@@ -69,6 +69,25 @@ inline constexpr int kMineGear = 5;      // 1 gravitic mine disruptor, 2 mineswe
 inline constexpr int kCloakState = 6;    // 1 fitted; negative: the cloak is on
 inline constexpr int kLaserClass = 7;    // laser cannon class
 
+// The crystal hulls of hull_colour; 0 is an ordinary hull.
+inline constexpr int16_t kBlackHull = 1;    // a move costs double
+inline constexpr int16_t kGreyHull = 2;
+inline constexpr int16_t kClearHull = 3;    // hides the ship at one game end in ten
+inline constexpr int16_t kWhiteHull = 4;    // a move costs half
+inline constexpr int16_t kGoldHull = 5;     // the armor weighs less on a move
+inline constexpr int16_t kGlowingHull = 6;  // the detection gear is always on and costs no fuel
+inline constexpr int16_t kSmokyHull = 7;    // loses up to a tenth of the fighters at sign-on
+inline constexpr int16_t kYellowHull = 8;   // gains up to a twentieth of the fighters at sign-on
+inline constexpr int16_t kSilverHull = 9;   // Energy Vampires never find it
+inline constexpr int16_t kBrownHull = 10;   // Energy Vampires find it eleven times as often
+inline constexpr int16_t kOrangeHull = 11;
+inline constexpr int16_t kShiningHull = 12;
+
+// The attack patterns of sector fighters (attack_pattern).
+inline constexpr int16_t kNormalFighters = 0;
+inline constexpr int16_t kBerserker = 1;  // engages any ship with fighters
+inline constexpr int16_t kChameleon = 2;  // never challenges; looks like the viewer's own
+
 // The caller's record copy (GRIDS.player_record), decoded.
 store::PlayerRecord RecordCopy();
 // Reads the caller's own record (slot player_slot) into the record copy.

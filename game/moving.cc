@@ -17,13 +17,6 @@ namespace kx::game {
 
 namespace {
 
-constexpr int16_t kBlackHull = 1;    // doubles the cost
-constexpr int16_t kWhiteHull = 4;    // halves the cost
-constexpr int16_t kGoldHull = 5;     // lightens the armor's share
-constexpr int16_t kGlowingHull = 6;  // detection gear costs nothing extra
-constexpr int16_t kSilverHull = 9;   // Energy Vampires never find it
-constexpr int16_t kBrownHull = 10;   // Energy Vampires find it eleven times as often
-
 constexpr float kVampireFuel = 250000;  // grams: less fuel than this draws no vampires
 
 // INT of a single: the next lower whole number.

@@ -14,8 +14,6 @@
 namespace kx::game {
 namespace {
 
-constexpr int16_t kBerserker = 1;  // attack_pattern: engages any ship with fighters
-
 // A count the caller typed: the number with any fraction dropped, 0 for no number.
 float CountTyped() { return static_cast<float>(Int(NumValue(answer))); }
 

@@ -13,8 +13,6 @@
 namespace kx::game {
 namespace {
 
-constexpr int16_t kClearHull = 3;  // hides the ship at one game end in ten
-
 // Fuel in grams per unit of k = ship_class + 1.
 constexpr float kRandomWarpFuel = 50000;
 constexpr float kPinpointWarpFuel = 125000;
