@@ -60,10 +60,7 @@ Step SignOnArrival() {
   }
   SavePlayer();
 
-  const store::SectorRecord first = ReadSectorRecord(1);
-  bool free_place = false;
-  for (int k = 1; k <= 12; ++k) free_place = free_place || first.occupants(k) == 0;
-  if (!free_place) {
+  if (!HasFreePlace(1)) {
     door::ShowMessage("Sector 1 is full. Please inform Sysop.");
     CloseGalaxyFiles();
     door::ExitGame();
@@ -73,14 +70,7 @@ Step SignOnArrival() {
   // A ship sign-on has just built starts in sector 1's first free place.
   if (ship_rebuilt != 0) {
     ship_rebuilt = 0;
-    if (!Listed()) {
-      for (int k = 1; k <= 12; ++k) {
-        if (occupants(k) != 0) continue;
-        occupants(k) = player_slot;
-        SaveSector();
-        break;
-      }
-    }
+    if (!Listed() && TakeFreePlace()) SaveSector();
   }
   // The rebel's Imperial Star Cruiser gathers more Berserkers every game.
   if (rebel_strength != 0) {
@@ -126,7 +116,7 @@ void ClearEmptyGroup() {
   if (fighter_count >= 1) return;
   fighter_owner = 0;
   fighter_password = "none        ";
-  attack_pattern = 0;
+  attack_pattern = kNormalFighters;
 }
 
 int Neighbour(int j) {

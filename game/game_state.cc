@@ -131,9 +131,7 @@ void SaveSector() {
 void EnterSector() {
   for (;;) {
     LoadSector();
-    for (int k = 1; k <= 12; ++k) {
-      if (occupants(k) != 0) continue;
-      occupants(k) = player_slot;
+    if (TakeFreePlace()) {
       SaveSector();
       SavePlayer();
       return;
@@ -141,6 +139,23 @@ void EnterSector() {
     // Full: a random sector, again until one has a free place.
     sector = static_cast<int16_t>(std::floor(GAME.rnd.Rnd() * sector_count + 1));
   }
+}
+
+bool HasFreePlace(int s) {
+  const store::SectorRecord r = SectorFile().Read<store::SectorRecord>(s);
+  for (int k = 1; k <= 12; ++k) {
+    if (r.occupants(k) == 0) return true;
+  }
+  return false;
+}
+
+bool TakeFreePlace() {
+  for (int k = 1; k <= 12; ++k) {
+    if (occupants(k) != 0) continue;
+    occupants(k) = player_slot;
+    return true;
+  }
+  return false;
 }
 
 void FreeOwnPlace(Place which) {

@@ -110,6 +110,12 @@ void SaveSector();
 // full) and saves both records; the arrival comes next.
 void EnterSector();
 
+// Whether sector record s (a plain read) has a free place.
+bool HasFreePlace(int s);
+// Puts player_slot into the first free place of occupants (the sector state
+// only); false when the sector is full.
+bool TakeFreePlace();
+
 // Which of the places holding player_slot a ship leaving a sector's list frees.
 enum class Place { kFirst, kLast };
 // Frees that place of occupants (the sector state only); nothing when no

@@ -7,7 +7,6 @@
 #include "game/arrival.h"
 #include "game/game_state.h"
 #include "game/menus.h"
-#include "game/record_files.h"
 #include "game/ship_loss.h"
 #include "game/skirmish.h"
 #include "game/status_screen.h"
@@ -117,10 +116,7 @@ Step MoveShip() {
   for (int j = 1; j <= 6; ++j) path = path || (Neighbour(j) != 0 && Neighbour(j) == target);
   if (!path) return Refuse("You can't get there from here...");
   const auto next = static_cast<int16_t>(target);
-  const store::SectorRecord there = SectorFile().Read<store::SectorRecord>(next);
-  bool free_place = false;
-  for (int k = 1; k <= 12; ++k) free_place = free_place || there.occupants(k) == 0;
-  if (!free_place) return Refuse("That sector is currently full, try another..");
+  if (!HasFreePlace(next)) return Refuse("That sector is currently full, try another..");
   previous_sector = sector;
   fuel = fuel - cost;
   return LeaveAndEnter(next);
