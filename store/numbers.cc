@@ -1,5 +1,6 @@
 #include "store/numbers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,8 @@ namespace kx {
 
 std::string NumText(double x) {
   if (std::isnan(x)) return " 0";
+  // Beyond a single's range (an overflowed sum, an infinity): its largest value.
+  x = std::clamp(x, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
   std::string out = (x < 0) ? "-" : " ";
   const double magnitude = std::fabs(x);
   if (magnitude == 0) return " 0";

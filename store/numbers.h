@@ -1,7 +1,9 @@
 // How the game writes and reads numbers, and its rounding rules.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,8 @@ namespace kx {
 // decimal point; no zero before the decimal point (.5); at most seven
 // significant digits, trailing zeros dropped; exponent form where the plain
 // form would need more than seven digits (" 1E+07", " 1.234568E+07", " 1E-08").
+// A value beyond the range of a single, infinities included, is written as the
+// largest single with its sign (" 3.402823E+38"); NaN is written as " 0".
 std::string NumText(double x);
 
 // The value of the number at the start of text: leading blanks skipped, an
@@ -32,6 +36,18 @@ double RoundHalfEven(double x);
 // Round half to even into a 16-bit integer; outside -32768..32767 it is an
 // "Overflow" run-time error.
 int16_t CInt(double x);
+
+// x cut toward zero into the integer type I, as static_cast<I>(x) does for
+// every x I can hold; beyond I's range it is held at I's least or greatest
+// value, and NaN gives 0, where the plain cast would be undefined.
+template <class I>
+I SaturatingCast(double x) {
+  static_assert(std::numeric_limits<I>::is_integer);
+  if (std::isnan(x)) return 0;
+  if (!(x > static_cast<double>(std::numeric_limits<I>::min()) - 1.0)) return std::numeric_limits<I>::min();
+  if (x >= std::ldexp(1.0, std::numeric_limits<I>::digits)) return std::numeric_limits<I>::max();
+  return static_cast<I>(x);
+}
 
 // Days before the first of each month, without leap days.
 inline constexpr int kMonthOffset[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "store/numbers.h"
+
 namespace kx {
 
 uint64_t Random::Next() {
@@ -19,7 +21,7 @@ int Random::Between(int lo, int hi) {
 }
 
 void Random::SeedFromTimeOfDay(double seconds_after_midnight) {
-  Seed(static_cast<uint64_t>(std::llround(seconds_after_midnight * 1000)));
+  Seed(static_cast<uint64_t>(SaturatingCast<int64_t>(std::round(seconds_after_midnight * 1000))));
 }
 
 }  // namespace kx

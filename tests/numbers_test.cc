@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
+#include "store/random.h"
 #include "store/run_error.h"
 
 namespace kx {
@@ -44,6 +48,56 @@ constexpr TextCase kNumTextCases[] = {
 
 TEST(NumText, WritesNumbersAsTheGameShowsThem) {
   for (const auto& c : kNumTextCases) EXPECT_EQ(NumText(c.value), c.text) << "value " << c.value;
+}
+
+TEST(NumText, ValuesBeyondASingleAreWrittenAsItsLargest) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // Fighters plus armor summed in single precision overflow to infinity.
+  const float overflowed = FLT_MAX + static_cast<float>(FLT_MAX) * 0.5f;
+  const std::pair<double, const char*> cases[] = {
+      {kInf, " 3.402823E+38"},          {-kInf, "-3.402823E+38"},
+      {overflowed, " 3.402823E+38"},    {FLT_MAX, " 3.402823E+38"},
+      {1e300, " 3.402823E+38"},         {-1e39, "-3.402823E+38"},
+      {std::nan(""), " 0"},             {-std::nan(""), " 0"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(NumText(value), text) << "value " << value;
+}
+
+TEST(SaturatingCast, CutsTowardZeroAndHoldsAtTheEnds) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<double, int32_t> to_int[] = {
+      {0, 0},           {2.9, 2},           {-2.9, -2},          {-0.5, 0},
+      {2147483647.0, INT32_MAX},            {2147483647.9, INT32_MAX},
+      {2147483648.0, INT32_MAX},            {-2147483648.9, INT32_MIN},
+      {-2147483649.0, INT32_MIN},           {-1e30, INT32_MIN}, {1e30, INT32_MAX},
+      {kInf, INT32_MAX}, {-kInf, INT32_MIN}, {std::nan(""), 0},
+  };
+  for (const auto& [value, whole] : to_int) EXPECT_EQ(SaturatingCast<int32_t>(value), whole) << value;
+  const std::pair<double, int16_t> to_short[] = {
+      {32767.9, 32767}, {32768, 32767}, {-32768.9, -32768}, {-32769, -32768}, {-7.5, -7},
+  };
+  for (const auto& [value, whole] : to_short) EXPECT_EQ(SaturatingCast<int16_t>(value), whole) << value;
+  EXPECT_EQ(SaturatingCast<int64_t>(9.3e18), INT64_MAX);  // 2^63 and up
+  EXPECT_EQ(SaturatingCast<int64_t>(-9.3e18), INT64_MIN);
+  EXPECT_EQ(SaturatingCast<int64_t>(-9223372036854775808.0), INT64_MIN);  // -2^63 itself fits
+  EXPECT_EQ(SaturatingCast<uint16_t>(-0.9), 0);
+  EXPECT_EQ(SaturatingCast<uint16_t>(-1), 0);
+  EXPECT_EQ(SaturatingCast<uint16_t>(65535.5), 65535);
+  EXPECT_EQ(SaturatingCast<uint16_t>(65536), 65535);
+}
+
+TEST(SaturatingCast, ATimeOfDayBeyondRangeStillSeedsTheGenerator) {
+  Random held, top;
+  held.SeedFromTimeOfDay(1e300);
+  top.Seed(static_cast<uint64_t>(INT64_MAX));
+  EXPECT_EQ(held.Next(), top.Next());
+  Random nan, zero;
+  nan.SeedFromTimeOfDay(std::nan(""));
+  EXPECT_EQ(nan.Next(), zero.Next());
+  Random noon, ms;  // in range: the milliseconds after midnight, rounded
+  noon.SeedFromTimeOfDay(43200.0006);
+  ms.Seed(43200001);
+  EXPECT_EQ(noon.Next(), ms.Next());
 }
 
 struct ValueCase {
