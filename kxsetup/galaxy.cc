@@ -206,9 +206,9 @@ std::optional<std::string> BbsTypeFromKeyword(std::string_view keyword) {
 
 Galaxy DrawGalaxy(const GalaxyOptions& options) {
   const int n = options.sectors;
-  if (n < 1 || n > kMostSectors) {
-    throw std::invalid_argument("sector count " + std::to_string(n) + " outside 1.." +
-                                std::to_string(kMostSectors));
+  if (n < kFewestSectors || n > kMostSectors) {
+    throw std::invalid_argument("sector count " + std::to_string(n) + " outside " +
+                                std::to_string(kFewestSectors) + ".." + std::to_string(kMostSectors));
   }
   if (options.players < 1 || options.players > store::kMostPlayers) {
     throw std::invalid_argument("player count " + std::to_string(options.players) + " outside 1.." +

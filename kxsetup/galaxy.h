@@ -29,9 +29,14 @@
 namespace kx::setup {
 
 inline constexpr int kMostSectors = 32767;
+// The smallest galaxy a game can be played in: from 11 sectors on every draw
+// holds ports of all five classes and a planet, and every sector leads to
+// another; with 10 or fewer there is no room for a port of every goods class
+// (and a single sector leads nowhere at all).
+inline constexpr int kFewestSectors = 11;
 
 struct GalaxyOptions {
-  int sectors = 1000;                    // 1..kMostSectors
+  int sectors = 1000;                    // kFewestSectors..kMostSectors
   int players = 100;                     // 1..store::kMostPlayers
   std::string bbs_type = "KXDEF";        // a keyword BbsTypeFromKeyword knows
   std::string bbs_name = "Kestrava BBS";  // cut to 24 characters when stored

@@ -30,7 +30,8 @@ constexpr const char* kHelp =
     "       kxsetup --check DIR       report every fault of the game in DIR; writes nothing\n"
     "\n"
     "Options for a new game:\n"
-    "  --sectors N       sectors in the galaxy, 1..32767 (default 1000)\n"
+    "  --sectors N       sectors in the galaxy, 11..32767 (default 1000); 11 is the\n"
+    "                    smallest galaxy with a port of every class\n"
     "  --players N       player slots, 1..19999 (default 100). The game reads a\n"
     "                    destroyed-ship mark beyond 20000 as \"lost today\": a ship\n"
     "                    lost other than to a player is marked -(N + 20001), and\n"
@@ -116,7 +117,13 @@ Command Parse(int argc, char** argv) {
     } else if (name == "--force") {
       flag(cmd.force);
     } else if (name == "--sectors") {
-      cmd.galaxy.sectors = static_cast<int>(WholeNumber(name, value(), 1, kx::setup::kMostSectors));
+      const std::string text = value();
+      cmd.galaxy.sectors = static_cast<int>(WholeNumber(name, text, 1, kx::setup::kMostSectors));
+      if (cmd.galaxy.sectors < kx::setup::kFewestSectors) {
+        throw UsageError("--sectors " + text + " is too few: the smallest playable galaxy has " +
+                         std::to_string(kx::setup::kFewestSectors) +
+                         " sectors (room for a port of every class, and a way out of every sector)");
+      }
       cmd.making_option = true;
     } else if (name == "--players") {
       cmd.galaxy.players = static_cast<int>(WholeNumber(name, value(), 1, kx::store::kMostPlayers));

@@ -126,7 +126,8 @@ TEST(kxsetupGalaxy, MapIsStronglyConnectedWithValidDistinctEntries) {
   const struct {
     int sectors;
     uint64_t seed;
-  } cases[] = {{1, 1}, {2, 1}, {2, 8}, {3, 4}, {7, 3}, {7, 11}, {7, 12}, {50, 5}, {1000, 1}, {1000, 2}, {4000, 3}};
+  } cases[] = {{kFewestSectors, 1}, {kFewestSectors, 8}, {12, 4}, {13, 3}, {14, 11}, {15, 12},
+               {50, 5},           {1000, 1},          {1000, 2}, {4000, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE("sectors " + std::to_string(c.sectors) + ", seed " + std::to_string(c.seed));
     const Galaxy g = Draw(c.sectors, c.seed);
@@ -142,9 +143,7 @@ TEST(kxsetupGalaxy, MapIsStronglyConnectedWithValidDistinctEntries) {
       }
       std::sort(to.begin(), to.end());
       EXPECT_EQ(std::adjacent_find(to.begin(), to.end()), to.end()) << "sector " << s << " lists a sector twice";
-      if (c.sectors > 1) {
-        EXPECT_FALSE(to.empty()) << "sector " << s << " leads nowhere";
-      }
+      EXPECT_FALSE(to.empty()) << "sector " << s << " leads nowhere";
       for (int b : to) {
         ++links;
         const auto& back = g.connections[static_cast<std::size_t>(b - 1)].connections.items;
@@ -168,7 +167,7 @@ TEST(kxsetupGalaxy, MapIsStronglyConnectedWithValidDistinctEntries) {
 TEST(kxsetupGalaxy, PortsAndPlanetsCanBeTradedOnForever) {
   store::SectorRecord blank;  // what every field outside goods, ports and planets holds
   for (const auto& [sectors, seed] : std::vector<std::pair<int, uint64_t>>{
-           {1000, 1}, {1000, 2}, {1000, 3}, {1, 4}, {2, 5}, {7, 6}, {32767, 7}}) {
+           {1000, 1}, {1000, 2}, {1000, 3}, {kFewestSectors, 4}, {12, 5}, {13, 6}, {32767, 7}}) {
     SCOPED_TRACE("sectors " + std::to_string(sectors) + ", seed " + std::to_string(seed));
     const Galaxy g = Draw(sectors, seed);
     int ports[6] = {}, planets = 0, highest_rate = 0;
@@ -217,11 +216,34 @@ TEST(kxsetupGalaxy, PortsAndPlanetsCanBeTradedOnForever) {
       EXPECT_LE(ports[5], sectors / 50);
       EXPECT_NEAR(planets, sectors / 8, sectors / 50);
     }
-    if (sectors == 7) {  // room for two goods ports: the first two classes
-      EXPECT_EQ(ports[1], 1);
-      EXPECT_EQ(ports[2], 1);
+    if (sectors == kFewestSectors) {  // room for one port of each class and one planet
+      for (int c = 1; c <= 5; ++c) EXPECT_EQ(ports[c], 1) << "class " << c;
       EXPECT_EQ(planets, 1);
     }
+  }
+}
+
+// From the smallest size on, every draw is a galaxy a game can start on:
+// ports of all five classes, a planet, a way out of every sector and back to
+// sector 1 from anywhere. Smaller sizes are refused.
+TEST(kxsetupGalaxy, EveryDrawFromTheSmallestSizeOnIsPlayable) {
+  for (int sectors = kFewestSectors; sectors <= kFewestSectors + 25; ++sectors) {
+    for (uint64_t seed = 0; seed < 60; ++seed) {
+      SCOPED_TRACE("sectors " + std::to_string(sectors) + ", seed " + std::to_string(seed));
+      const Galaxy g = Draw(sectors, seed);
+      const GalaxyCounts counts = CountGalaxy(g);
+      for (int c = 1; c <= 5; ++c) ASSERT_GE(counts.ports[c], 1) << "class " << c;
+      ASSERT_GE(counts.planets, 1);
+      ASSERT_EQ(Unreached(g, true), std::vector<int>{});
+      ASSERT_EQ(Unreached(g, false), std::vector<int>{});
+      for (int s = 1; s <= sectors; ++s) {
+        const auto& to = g.connections[static_cast<std::size_t>(s - 1)].connections.items;
+        ASSERT_TRUE(std::any_of(to.begin(), to.end(), [&](int16_t t) { return t != s; })) << "sector " << s;
+      }
+    }
+  }
+  for (int sectors : {-1, 0, 1, 2, kFewestSectors - 1, kMostSectors + 1}) {
+    EXPECT_THROW(Draw(sectors, 1), std::invalid_argument) << sectors;
   }
 }
 
@@ -348,6 +370,8 @@ TEST(kxsetupProgram, BadCommandLineIsOneLineStatusTwoAndWritesNothing) {
       {"--sectors", "abc", dir},
       {"--sectors", "12x", dir},
       {"--sectors", "0", dir},
+      {"--sectors", "1", dir},
+      {"--sectors=10", dir},
       {"--sectors", "32768", dir},
       {"--players", "20000", dir},
       {"--players", "0", dir},
@@ -378,6 +402,19 @@ TEST(kxsetupProgram, BadCommandLineIsOneLineStatusTwoAndWritesNothing) {
     EXPECT_FALSE(fs::exists(tmp.Sub("second")));
     EXPECT_TRUE(Snapshot(existing) == before);
   }
+}
+
+TEST(kxsetupProgram, TooFewSectorsNamesTheSmallestSize) {
+  testing::TempFolder tmp{"kxsetup_test"};
+  for (const char* few : {"1", "10"}) {
+    const RunResult run = RunKxsetup({"--sectors", few, tmp.Sub("game")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(std::string("--sectors ") + few + " is too few"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("smallest playable galaxy has 11 sectors"), std::string::npos) << run.err;
+  }
+  const RunResult smallest = RunKxsetup({"--sectors", "11", "--seed", "3", tmp.Sub("game")});
+  ASSERT_EQ(smallest.status, 0) << smallest.err;
+  EXPECT_EQ(RunKxsetup({"--check", tmp.Sub("game")}).status, 0);
 }
 
 TEST(kxsetupProgram, HelpGivesTheReasonForThePlayerLimit) {
@@ -417,7 +454,7 @@ TEST(kxsetupCheck, SoundFoldersHaveNoFindings) {
   EXPECT_TRUE(CheckGameFolder(known.path()).findings.empty()) << Shown(CheckGameFolder(known.path()));
 
   testing::TempFolder tmp{"kxsetup_test"};
-  for (int sectors : {1, 2, 500}) {
+  for (int sectors : {kFewestSectors, 12, 500}) {
     GalaxyOptions o;
     o.sectors = sectors;
     o.players = 3;
