@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "kxsetup/galaxy.h"
+#include "kxsetup/names.h"
 #include "store/game_files.h"
 #include "store/record_file.h"
 #include "store/records.h"
@@ -37,9 +39,10 @@ std::string Plural(long count, const char* word) {
   return N(count) + " " + word + (count == 1 ? "" : "s");
 }
 
+// A stored name without its padding, shown safely.
 std::string Trimmed(std::string_view text) {
   const std::size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  return ShownName(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 // "3, 17, 40" or "3, 17, 40, ... (and 12 more)".
@@ -53,7 +56,7 @@ std::string SectorList(const std::vector<int>& sectors) {
 
 class Checker {
  public:
-  explicit Checker(std::string dir) : dir_(std::move(dir)) {}
+  Checker(std::string dir, int16_t today) : dir_(std::move(dir)), today_(today) {}
 
   CheckReport Run() {
     try {
@@ -151,11 +154,32 @@ class Checker {
       sectors_ = c.sector_count;
       players_ = c.max_players;
     }
+    if (c.max_players > store::kMostPlayers) {
+      Fault(std::string(store::kInfoFile) + ": the configuration gives " + Plural(c.max_players, "player slot") +
+            "; at most " + N(store::kMostPlayers) + " work, since a ship lost other than to a player is marked -(" +
+            N(c.max_players) + " + 20001) and marks beyond 20000 read as lost today");
+    }
+    if (count >= 2) CheckMaintenanceDay(*info);
     const bool known = std::any_of(std::begin(store::kBbsTypes), std::end(store::kBbsTypes),
                                    [&](const char* t) { return c.bbs_type == t; });
     if (!known) {
-      Warn(std::string(store::kInfoFile) + ": BBS type \"" + c.bbs_type +
+      Warn(std::string(store::kInfoFile) + ": BBS type \"" + ShownName(c.bbs_type) +
            "\" is not one the game knows; it is read as PCB12");
+    }
+  }
+
+  void CheckMaintenanceDay(const RecordFile& info) {
+    store::MaintenanceRecord m;
+    try {
+      m = info.Read<store::MaintenanceRecord>(2);
+    } catch (const RunError& e) {
+      Fault(std::string(store::kInfoFile) + ": the last maintenance day cannot be read: " + e.what());
+      return;
+    }
+    if (m.last_maintenance_day > today_) {
+      Fault(std::string(store::kInfoFile) + ": the last maintenance day " + N(m.last_maintenance_day) + " is " +
+            Plural(m.last_maintenance_day - today_, "day") + " after today (" + N(today_) +
+            "), so the daily maintenance waits until then");
     }
   }
 
@@ -268,6 +292,7 @@ class Checker {
       }
     }
     // The ship lists of the sectors against the player slots.
+    std::vector<bool> listed(slots.size() + 1, false);
     for (std::size_t i = 0; i < sector_records_.size(); ++i) {
       const int s = static_cast<int>(i) + 1;
       for (int k = 1; k <= 12; ++k) {
@@ -278,8 +303,15 @@ class Checker {
           Fault(place + ", but the player slots run 1.." + N(players_));
           continue;
         }
+        for (int earlier = 1; earlier < k; ++earlier) {
+          if (sector_records_[i].occupants(earlier) == v) {
+            Fault(place + ", which place " + N(earlier) + " names already: one ship listed twice");
+            break;
+          }
+        }
         if (static_cast<std::size_t>(v) > slots.size()) continue;  // that record could not be read
         const store::PlayerRecord& p = slots[static_cast<std::size_t>(v - 1)];
+        listed[static_cast<std::size_t>(v)] = true;
         if (p.IsFree()) {
           Fault(place + ", which is a free slot");
         } else if (p.sector != s) {
@@ -287,6 +319,17 @@ class Checker {
                N(s) + " but its record names sector " + N(p.sector));
         }
       }
+    }
+    // Live ships no list holds; only known once every sector was read.
+    if (static_cast<int>(sector_records_.size()) != sectors_) return;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      const store::PlayerRecord& p = slots[i];
+      if (p.IsFree() || p.fighters < 0 || p.sector < 1 || p.sector > sectors_ || listed[i + 1]) continue;
+      const bool cloaked = p.equipment(store::cloak_state) < 0;
+      Warn("players.fil: player slot " + N(static_cast<long>(i) + 1) + " (" + Trimmed(p.player_name) +
+           ") is in sector " + N(p.sector) + " but no sector lists it" +
+           (cloaked ? "; its cloak is on, which keeps it off the lists"
+                    : "; only a cloaked ship, or one its Clear hull hides, is left off on purpose"));
     }
   }
 
@@ -302,6 +345,7 @@ class Checker {
   }
 
   std::string dir_;
+  int16_t today_;  // day number the last maintenance day must not pass
   store::Folder folder_;
   CheckReport report_;
   int sectors_ = 0;  // from the configuration; 0 while unknown
@@ -311,6 +355,8 @@ class Checker {
 
 }  // namespace
 
-CheckReport CheckGameFolder(const std::string& dir) { return Checker(dir).Run(); }
+CheckReport CheckGameFolder(const std::string& dir, int16_t today) { return Checker(dir, today).Run(); }
+
+CheckReport CheckGameFolder(const std::string& dir) { return CheckGameFolder(dir, Today()); }
 
 }  // namespace kx::setup

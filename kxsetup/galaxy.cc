@@ -14,7 +14,9 @@
 #include <span>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
+#include "kxsetup/names.h"
 #include "store/codec.h"
 #include "store/game_files.h"
 #include "store/numbers.h"
@@ -183,6 +185,16 @@ void MakePlanet(SectorRecord& r, Random& rnd) {
   }
 }
 
+// The name in the PC character set, cut to its field of 24; a name that
+// cannot be stored is std::invalid_argument.
+std::string NameField(const std::string& utf8, const char* what) {
+  const auto stored = StoreName(utf8, kNameWidth);
+  if (const auto* refused = std::get_if<std::string>(&stored)) {
+    throw std::invalid_argument(std::string(what) + " \"" + EscapedControls(utf8) + "\": " + *refused);
+  }
+  return store::FixedText(std::get<StoredName>(stored).bytes, kNameWidth);
+}
+
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -222,8 +234,8 @@ Galaxy DrawGalaxy(const GalaxyOptions& options) {
   Galaxy galaxy;
   galaxy.seed = options.seed;
 
-  galaxy.config.bbs_name = store::FixedText(options.bbs_name, 24);
-  galaxy.config.sysop_name = store::FixedText(options.sysop_name, 24);
+  galaxy.config.bbs_name = NameField(options.bbs_name, "BBS name");
+  galaxy.config.sysop_name = NameField(options.sysop_name, "sysop name");
   galaxy.config.max_players = static_cast<int16_t>(options.players);
   galaxy.config.sector_count = static_cast<int16_t>(n);
   galaxy.config.bbs_type = *BbsTypeFromKeyword(options.bbs_type);

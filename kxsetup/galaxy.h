@@ -18,6 +18,7 @@
 // The same options and seed always give the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 namespace kx::setup {
 
 inline constexpr int kMostSectors = 32767;
+inline constexpr std::size_t kNameWidth = 24;  // characters of the BBS and sysop name fields
 // The smallest galaxy a game can be played in: from 11 sectors on every draw
 // holds ports of all five classes and a planet, and every sector leads to
 // another; with 10 or fewer there is no room for a port of every goods class
@@ -39,8 +41,10 @@ struct GalaxyOptions {
   int sectors = 1000;                    // kFewestSectors..kMostSectors
   int players = 100;                     // 1..store::kMostPlayers
   std::string bbs_type = "KXDEF";        // a keyword BbsTypeFromKeyword knows
-  std::string bbs_name = "Kestrava BBS";  // cut to 24 characters when stored
-  std::string sysop_name = "Sysop";       // cut to 24 characters when stored
+  // UTF-8, stored in the PC character set and cut to kNameWidth characters;
+  // a name StoreName refuses makes DrawGalaxy refuse.
+  std::string bbs_name = "Kestrava BBS";
+  std::string sysop_name = "Sysop";
   uint64_t seed = 0;
 };
 
@@ -59,7 +63,8 @@ struct Galaxy {
   int sector_count() const { return static_cast<int>(sectors.size()); }
 };
 
-// Draws a galaxy. Options out of range are std::invalid_argument.
+// Draws a galaxy. Options out of range and names that cannot be stored are
+// std::invalid_argument.
 Galaxy DrawGalaxy(const GalaxyOptions& options);
 
 // What a galaxy holds, for the summary the tool prints.

@@ -3,8 +3,9 @@
 //   kxsetup [options] DIR     make a new game in DIR
 //   kxsetup --check DIR       report the faults of the game in DIR
 //
-// Exit status: 0 done (a check without faults); 1 refused or failed (a check
-// with faults); 2 a bad command line, in which case nothing is written.
+// Exit status: 0 done (a check without faults, warnings or none); 1 refused
+// or failed (a check with faults); 2 a bad command line, in which case
+// nothing is written.
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -15,9 +16,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "kxsetup/check.h"
 #include "kxsetup/galaxy.h"
+#include "kxsetup/names.h"
 #include "store/game_files.h"
 #include "store/run_error.h"
 
@@ -42,6 +46,11 @@ constexpr const char* kHelp =
     "                    KXDEF, in any letter case (default KXDEF)\n"
     "  --bbs-name NAME   name of the BBS, up to 24 characters (default \"Kestrava BBS\")\n"
     "  --sysop NAME      name of the sysop, up to 24 characters (default \"Sysop\")\n"
+    "                    A longer name is cut to 24 characters, and the summary says\n"
+    "                    so. Characters beyond ASCII are stored in the PC character\n"
+    "                    set (code page 437), which the game's texts use; a name\n"
+    "                    with a control character or a character that set lacks is\n"
+    "                    refused.\n"
     "  --seed N          draw the galaxy from seed N, a whole number 0 or more; the same\n"
     "                    seed gives the same files (default: a seed from the clock,\n"
     "                    shown in the summary)\n"
@@ -49,8 +58,9 @@ constexpr const char* kHelp =
     "                    and writes nothing)\n"
     "  --help            show this help\n"
     "\n"
-    "Exit status: 0 done, or a check without faults; 1 refused or failed, or a check\n"
-    "with faults; 2 a bad command line (nothing is written).\n";
+    "Exit status: 0 done, or a check without faults (warnings alone leave it at 0);\n"
+    "1 refused or failed, or a check with faults; 2 a bad command line (nothing is\n"
+    "written).\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -65,7 +75,24 @@ struct Command {
   GalaxyOptions galaxy;
   std::optional<uint64_t> seed;
   std::optional<std::string> dir;
+  std::vector<std::string> notes;  // told with the summary: names that were cut
 };
+
+// Takes a name option's value as it will be stored: refused with a usage
+// error, or noted when it is cut to its field.
+std::string NameOption(const std::string& option, const char* what, const std::string& value,
+                       std::vector<std::string>& notes) {
+  const auto stored = kx::setup::StoreName(value, kx::setup::kNameWidth);
+  if (const auto* refused = std::get_if<std::string>(&stored)) {
+    throw UsageError(option + " \"" + kx::setup::EscapedControls(value) + "\" is refused: " + *refused);
+  }
+  const kx::setup::StoredName& name = std::get<kx::setup::StoredName>(stored);
+  if (name.cut) {
+    notes.push_back(std::string("the ") + what + " is cut to its first " + std::to_string(kx::setup::kNameWidth) +
+                    " characters, \"" + kx::setup::ShownName(name.bytes) + "\"");
+  }
+  return value;
+}
 
 uint64_t WholeNumber(std::string_view option, std::string_view text, uint64_t lo, uint64_t hi) {
   const std::string range = hi == UINT64_MAX ? "a whole number 0 or more"
@@ -136,10 +163,10 @@ Command Parse(int argc, char** argv) {
       }
       cmd.making_option = true;
     } else if (name == "--bbs-name") {
-      cmd.galaxy.bbs_name = value();
+      cmd.galaxy.bbs_name = NameOption(name, "BBS name", value(), cmd.notes);
       cmd.making_option = true;
     } else if (name == "--sysop") {
-      cmd.galaxy.sysop_name = value();
+      cmd.galaxy.sysop_name = NameOption(name, "sysop name", value(), cmd.notes);
       cmd.making_option = true;
     } else if (name == "--seed") {
       cmd.seed = WholeNumber(name, value(), 0, UINT64_MAX);
@@ -163,7 +190,11 @@ std::string Trimmed(const std::string& text) {
 
 int RunCheck(const std::string& dir) {
   const kx::setup::CheckReport report = kx::setup::CheckGameFolder(dir);
-  for (const auto& f : report.findings) std::printf("%s\n", kx::setup::FindingLine(f).c_str());
+  // Written whole: a line is never cut short by a byte in it.
+  for (const auto& f : report.findings) {
+    const std::string line = kx::setup::FindingLine(f) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
   const int faults = report.Faults(), warnings = report.Warnings();
   auto count = [](int n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); };
   if (faults == 0) {
@@ -209,9 +240,11 @@ int RunMake(Command& cmd) {
               counts.ports[1], counts.ports[2], counts.ports[3], counts.ports[4], counts.ports[5]);
   std::printf("  planets:      %d\n", counts.planets);
   std::printf("  BBS type:     %s (BBS \"%s\", sysop \"%s\")\n", Trimmed(galaxy.config.bbs_type).c_str(),
-              Trimmed(galaxy.config.bbs_name).c_str(), Trimmed(galaxy.config.sysop_name).c_str());
+              kx::setup::ShownName(Trimmed(galaxy.config.bbs_name)).c_str(),
+              kx::setup::ShownName(Trimmed(galaxy.config.sysop_name)).c_str());
   std::printf("  seed:         %llu (--seed %llu draws the same galaxy again)\n",
               static_cast<unsigned long long>(galaxy.seed), static_cast<unsigned long long>(galaxy.seed));
+  for (const std::string& note : cmd.notes) std::printf("  note:         %s\n", note.c_str());
   return 0;
 }
 

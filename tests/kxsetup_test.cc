@@ -19,6 +19,7 @@
 
 #include "kxsetup/check.h"
 #include "kxsetup/galaxy.h"
+#include "kxsetup/names.h"
 #include "store/numbers.h"
 #include "store/record_file.h"
 #include "store/records.h"
@@ -551,6 +552,27 @@ TEST(kxsetupCheck, NamesEveryFault) {
          g.WriteSector(8, s);
        },
        {{"galmap.fil", "sector 8", "port class 6"}}},
+      {"more player slots than the game can mark",
+       [](GameFolder& g) {
+         auto c = GameFolder::Config();
+         c.max_players = 20000;
+         WriteConfig(g, c);
+       },
+       {{"kx50info", "20000 player slots", "at most 19999"}}},
+      {"last maintenance day after today",
+       [](GameFolder& g) {
+         auto m = GameFolder::Maintenance();
+         m.last_maintenance_day = static_cast<int16_t>(Today() + 5);
+         RecordFile::Open("kx50info", 62, Access::kReadWrite, g.folder()).Write(2, m);
+       },
+       {{"kx50info", "last maintenance day", "5 days after today", "waits"}}},
+      {"one ship listed twice in a sector",
+       [](GameFolder& g) {
+         auto s = g.ReadSector(1);
+         s.occupants(7) = 2;
+         g.WriteSector(1, s);
+       },
+       {{"galmap.fil", "sector 1", "place 7", "slot 2", "place 1 names already", "twice"}}},
       {"live player outside the map",
        [](GameFolder& g) {
          auto p = g.ReadPlayer(2);
@@ -617,6 +639,23 @@ TEST(kxsetupCheck, WarningsAloneAreNoFault) {
          g.WritePlayer(2, p);
        },
        {{"player slot 2", "listed in sector 1", "sector 3"}}},
+      {"live player no sector lists",
+       [](GameFolder& g) {
+         auto s = g.ReadSector(1);
+         s.occupants(1) = 0;
+         g.WriteSector(1, s);
+       },
+       {{"player slot 2", "(Ann)", "in sector 1", "no sector lists it", "Clear hull"}}},
+      {"cloaked player no sector lists",
+       [](GameFolder& g) {
+         auto s = g.ReadSector(1);
+         s.occupants(1) = 0;
+         g.WriteSector(1, s);
+         auto p = g.ReadPlayer(2);
+         p.equipment(store::cloak_state) = -1;
+         g.WritePlayer(2, p);
+       },
+       {{"player slot 2", "no sector lists it", "its cloak is on"}}},
       {"winning number 1000",
        [](GameFolder& g) {
          auto l = GameFolder::Lottery();
@@ -637,6 +676,72 @@ TEST(kxsetupCheck, WarningsAloneAreNoFault) {
     EXPECT_EQ(report.Faults(), 0) << Shown(report);
     for (const auto& words : c.faults) EXPECT_TRUE(HasFinding(report, false, words)) << Shown(report);
   }
+}
+
+TEST(kxsetupCheck, LastMaintenanceDayMayNotPassToday) {
+  GameFolder g;  // last maintenance on day kLastMaintenanceDay
+  constexpr int16_t kDay = GameFolder::kLastMaintenanceDay;
+  const std::pair<int, const char*> cases[] = {
+      {kDay + 30, nullptr}, {kDay, nullptr}, {kDay - 1, "1 day after today"}, {kDay - 400, "400 days after today"}};
+  for (const auto& [today, words] : cases) {
+    const CheckReport report = CheckGameFolder(g.path(), static_cast<int16_t>(today));
+    if (words == nullptr) {
+      EXPECT_TRUE(report.findings.empty()) << today << "\n" << Shown(report);
+    } else {
+      EXPECT_EQ(report.Faults(), 1) << Shown(report);
+      EXPECT_TRUE(HasFinding(report, true, {"kx50info", words})) << Shown(report);
+    }
+  }
+}
+
+TEST(kxsetupCheck, LiveAndDestroyedShipsOffTheLists) {
+  GameFolder g;
+  g.AddPlayer(2, "Ann", "Star");
+  g.AddPlayer(3, "Bob", "Comet");
+  auto one = g.ReadSector(1);
+  one.occupants.items.fill(0);  // neither is listed any more
+  g.WriteSector(1, one);
+  auto bob = g.ReadPlayer(3);
+  bob.fighters = -20011;  // destroyed today: no longer in any list, rightly
+  g.WritePlayer(3, bob);
+  const CheckReport report = CheckGameFolder(g.path());
+  ASSERT_EQ(report.findings.size(), 1u) << Shown(report);
+  EXPECT_TRUE(HasFinding(report, false, {"player slot 2", "no sector lists it"})) << Shown(report);
+}
+
+// A damaged name holding a NUL, an ESC sequence and a PC character set
+// letter: the finding goes on past the NUL, sends no control byte to the
+// terminal, and shows the letter as it looks in the game.
+TEST(kxsetupCheck, NamesInFindingsAreShownEscaped) {
+  GameFolder g;
+  g.AddPlayer(2, std::string("Ann\0\x1B[2J\x9A\\x", 11), "Star");
+  auto p = g.ReadPlayer(2);
+  p.sector = 11;
+  g.WritePlayer(2, p);
+  auto c = GameFolder::Config();
+  c.bbs_type = std::string("G\x07\0T ", 5);
+  WriteConfig(g, c);
+  const RunResult run = RunKxsetup({"--check", g.path()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("player slot 2 (Ann\\x00\\x1B[2J\u00DC\\\\x) is in sector 11, which is no sector"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("BBS type \"G\\x07\\x00T \" is not one the game knows"), std::string::npos) << run.out;
+  for (const char ch : run.out) {
+    EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n') << "control byte " << int{ch} << " in\n" << run.out;
+  }
+}
+
+TEST(kxsetupCheck, WarningsAloneLeaveTheExitStatusAtZero) {
+  GameFolder g;
+  g.AddPlayer(2, "Ann", "Star");
+  auto one = g.ReadSector(1);
+  one.occupants(1) = 0;
+  g.WriteSector(1, one);
+  const RunResult run = RunKxsetup({"--check", g.path()});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("warning: players.fil: player slot 2 (Ann)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no faults found (1 warning)"), std::string::npos) << run.out;
 }
 
 TEST(kxsetupCheck, ProgramExitStatusAndNothingWritten) {
