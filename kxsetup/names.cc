@@ -9,7 +9,10 @@ namespace kx::setup {
 
 namespace {
 
+// Control characters of Unicode: C0, DEL and C1.
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+// Bytes a terminal takes as control codes rather than PC character set glyphs.
+bool IsControlByte(int b) { return b < 0x20 || b == 0x7F; }
 
 std::string Hex(unsigned value, int digits) {
   char text[16];
@@ -81,7 +84,7 @@ std::variant<StoredName, std::string> StoreName(std::string_view utf8, std::size
     if (IsControl(c)) return "the control character " + Named(c, typed) + " cannot be stored in a name";
     const int byte = door::UnicodeToCp437(c);
     if (byte < 0) return "the character " + Named(c, typed) + " is not in the PC character set";
-    if (IsControl(static_cast<char32_t>(byte))) {
+    if (IsControlByte(byte)) {
       return "the character " + Named(c, typed) + " is the PC character set's control byte 0x" +
              Hex(static_cast<unsigned>(byte), 2) + ", which terminals do not show";
     }
@@ -100,7 +103,7 @@ std::string ShownName(std::string_view stored) {
     const auto b = static_cast<uint8_t>(ch);
     if (b == '\\') {
       out += "\\\\";
-    } else if (b < 0x20 || b == 0x7F) {
+    } else if (IsControlByte(b)) {
       out += "\\x" + Hex(b, 2);
     } else {
       AppendUtf8(out, b < 0x80 ? b : door::Cp437ToUnicode(b));
@@ -113,7 +116,7 @@ std::string EscapedControls(std::string_view text) {
   std::string out;
   for (const char ch : text) {
     const auto b = static_cast<uint8_t>(ch);
-    if (b < 0x20 || b == 0x7F) {
+    if (IsControlByte(b)) {
       out += "\\x" + Hex(b, 2);
     } else {
       out += ch;

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "kxsetup/check.h"
@@ -259,6 +260,73 @@ TEST(kxsetupGalaxy, BbsTypeKeywordsInAnyCase) {
 }
 
 // ---------------------------------------------------------------------------
+// The BBS and sysop names.
+
+TEST(kxsetupNames, StoredInThePcCharacterSetAndCutByCharacters) {
+  const std::string e_acute_24(24, '\x82');
+  std::string typed_24, typed_25;
+  for (int i = 0; i < 24; ++i) typed_24 += "\u00E9";
+  typed_25 = typed_24 + "\u00E9";
+  const struct {
+    std::string typed;
+    std::string stored;
+    bool cut;
+  } cases[] = {
+      {"Ann Sysop", "Ann Sysop", false},
+      {"", "", false},
+      {"Zo\u00EB", "Zo\x89", false},
+      {"\u00DCnter Stra\u00DFe", "\x9Anter Stra\xE1" "e", false},
+      {"\u03C0\u22483 \u00BD\u2591", "\xE3\xF7" "3 \xAB\xB0", false},
+      {typed_24, e_acute_24, false},  // 48 bytes typed, 24 characters: whole
+      {typed_25, e_acute_24, true},
+      {"The Very Long Name Of This Board", "The Very Long Name Of Th", true},
+  };
+  for (const auto& c : cases) {
+    const auto result = StoreName(c.typed, 24);
+    ASSERT_TRUE(std::holds_alternative<StoredName>(result)) << c.typed << ": " << std::get<std::string>(result);
+    EXPECT_EQ(std::get<StoredName>(result).bytes, c.stored) << c.typed;
+    EXPECT_EQ(std::get<StoredName>(result).cut, c.cut) << c.typed;
+  }
+}
+
+TEST(kxsetupNames, RefusesControlsAndCharactersTheSetLacks) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"A\x1B[2J", "control character U+001B"},
+      {"Tab\there", "control character U+0009"},
+      {"Del\x7F", "control character U+007F"},
+      {std::string("N\0L", 3), "control character U+0000"},
+      {"Next\u0085Line", "control character U+0085"},
+      {"Smile \u263A", "control byte 0x01"},     // the PC set's glyph of byte 1
+      {"House \u2302", "control byte 0x7F"},
+      {"\u20ACuro", "U+20AC \"\u20AC\" is not in the PC character set"},
+      {"\u65E5\u672C", "U+65E5"},
+      {"Bad \xFF", "byte 5 (0xFF) is not part of a UTF-8 character"},
+      {"Cut \xC3", "byte 5 (0xC3)"},
+      {"Long \xC0\xAF", "byte 6 (0xC0)"},        // an overlong "/"
+      {"Half \xED\xA0\x80", "byte 6 (0xED)"},    // a UTF-16 surrogate
+      {std::string(30, 'x') + "\x1B", "U+001B"},  // refused past the width too
+  };
+  for (const auto& [typed, reason] : cases) {
+    const auto result = StoreName(typed, 24);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << EscapedControls(typed);
+    EXPECT_NE(std::get<std::string>(result).find(reason), std::string::npos)
+        << EscapedControls(typed) << ": " << std::get<std::string>(result);
+  }
+}
+
+TEST(kxsetupNames, ShownWithControlBytesEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Ann", "Ann"},
+      {"Zo\x89", "Zo\u00EB"},
+      {std::string("A\0B", 3), "A\\x00B"},
+      {"\x1B[2J\x7F", "\\x1B[2J\\x7F"},
+      {"a\\x00", "a\\\\x00"},  // a backslash typed is not an escape
+      {"\xB0\xDB\xFF", "\u2591\u2588\u00A0"},
+  };
+  for (const auto& [stored, shown] : cases) EXPECT_EQ(ShownName(stored), shown) << EscapedControls(stored);
+}
+
+// ---------------------------------------------------------------------------
 // The kxsetup program.
 
 TEST(kxsetupProgram, MakesACompleteGameInAMissingFolder) {
@@ -381,6 +449,9 @@ TEST(kxsetupProgram, BadCommandLineIsOneLineStatusTwoAndWritesNothing) {
       {"--seed", "99999999999999999999", dir},
       {"--bbs-type", "WILDCAT", dir},
       {"--bbs-type", "GT   ", dir},
+      {"--sysop", "Evil\x1B[2J", dir},
+      {"--bbs-name", "\u20AC BBS", dir},
+      {"--force", "--sysop", "\u263A", existing},
       {"--sectors"},
       {"--sectors", "10"},
       {},
@@ -416,6 +487,31 @@ TEST(kxsetupProgram, TooFewSectorsNamesTheSmallestSize) {
   const RunResult smallest = RunKxsetup({"--sectors", "11", "--seed", "3", tmp.Sub("game")});
   ASSERT_EQ(smallest.status, 0) << smallest.err;
   EXPECT_EQ(RunKxsetup({"--check", tmp.Sub("game")}).status, 0);
+}
+
+TEST(kxsetupProgram, NamesAreStoredInThePcSetAndACutIsTold) {
+  testing::TempFolder tmp{"kxsetup_test"};
+  const std::string dir = tmp.Sub("game");
+  const RunResult run = RunKxsetup({"--sysop", "Zo\u00EB Sysop", "--bbs-name", "\u00C9toile Station Network North",
+                                    "--sectors", "20", dir});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("sysop \"Zo\u00EB Sysop\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("the BBS name is cut to its first 24 characters, \"\u00C9toile Station Network N\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("sysop name is cut"), std::string::npos) << run.out;
+  const auto config = RecordFile::Open("kx50info", 62, Access::kReadOnly, store::Folder::Open(dir))
+                          .Read<store::ConfigRecord>(1);
+  EXPECT_EQ(config.sysop_name, store::FixedText("Zo\x89 Sysop", 24));
+  EXPECT_EQ(config.bbs_name, "\x90toile Station Network N");
+
+  const RunResult refused = RunKxsetup({"--sysop", "Evil\x1B[2J", tmp.Sub("other")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--sysop \"Evil\\x1B[2J\" is refused: the control character U+001B"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.err.find('\x1B'), std::string::npos);
 }
 
 TEST(kxsetupProgram, HelpGivesTheReasonForThePlayerLimit) {
