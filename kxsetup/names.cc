@@ -114,12 +114,16 @@ std::string ShownName(std::string_view stored) {
 
 std::string EscapedControls(std::string_view text) {
   std::string out;
-  for (const char ch : text) {
-    const auto b = static_cast<uint8_t>(ch);
-    if (IsControlByte(b)) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    // A C1 control in UTF-8 (0xC2 0x80..0x9F) acts on a terminal as well.
+    const bool c1 = b == 0xC2 && i + 1 < text.size() && (static_cast<uint8_t>(text[i + 1]) & 0xE0) == 0x80;
+    if (c1) {
+      out += "\\xC2\\x" + Hex(static_cast<uint8_t>(text[++i]), 2);
+    } else if (IsControlByte(b)) {
       out += "\\x" + Hex(b, 2);
     } else {
-      out += ch;
+      out += text[i];
     }
   }
   return out;

@@ -324,6 +324,8 @@ TEST(kxsetupNames, ShownWithControlBytesEscaped) {
       {"\xB0\xDB\xFF", "\u2591\u2588\u00A0"},
   };
   for (const auto& [stored, shown] : cases) EXPECT_EQ(ShownName(stored), shown) << EscapedControls(stored);
+  // A refused name quoted back as typed: C0, DEL and C1 escaped, letters kept.
+  EXPECT_EQ(EscapedControls("Zo\u00EB\x1B\x7F\u0085\u009B"), "Zo\u00EB\\x1B\\x7F\\xC2\\x85\\xC2\\x9B");
 }
 
 // ---------------------------------------------------------------------------
