@@ -72,16 +72,19 @@ Step SignOnArrival() {
     ship_rebuilt = 0;
     if (!Listed() && TakeFreePlace()) SaveSector();
   }
-  // The rebel's Imperial Star Cruiser gathers more Berserkers every game.
+  // The rebel's Imperial Star Cruiser gathers more Berserkers every game, on
+  // file at once so that a Redo or a hang-up keeps them.
   if (rebel_strength != 0) {
     imperial_berserkers = imperial_berserkers + IntOf(rebel_strength / sector_count * 200.0f);
+    SavePlayer();
   }
   return {ArriveInSector};
 }
 
 Step ArriveInSector() {
-  // Gravitic mines strike the first ship to arrive, whoever laid them.
-  if (sector_mines != 0) {
+  // Gravitic mines strike the first ship to arrive, whoever laid them; a
+  // count below zero is no mines.
+  if (sector_mines > 0) {
     float loss = static_cast<float>(sector_mines) * (IntOf(GAME.rnd.Rnd() * 6) + 5);
     if (loss > fighters) loss = fighters;
     door::ShowMessage("You lose " + NumText(loss) + " fighters to gravitic mines...");

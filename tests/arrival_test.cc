@@ -437,6 +437,22 @@ TEST_F(ArrivalTest, SignOnGrowsARebelsImperialEscort) {
   }
 }
 
+// The escort's growth is on file as soon as it happens: a Redo, which takes
+// the player back to the saved record, keeps it.
+TEST_F(ArrivalTest, ARebelsEscortGrowthSurvivesARedo) {
+  store::PlayerRecord p = game.ReadPlayer(1);
+  p.rebel_strength = 10;
+  p.imperial_berserkers = 1000;
+  game.WritePlayer(1, p);
+  Reload();
+  sector_count = 7;  // grows by INT(10 / 7 x 200) = 285
+  w.Type("d\r");
+  Play({game::SignOnArrival});
+  EXPECT_EQ(Count(w.caller.bytes, kMainPromptText), 2) << "the Redo was played";
+  EXPECT_EQ(imperial_berserkers, 1285);
+  EXPECT_EQ(game.ReadPlayer(1).imperial_berserkers, 1285);
+}
+
 // A ship sign-on has just built takes sector 1's first free place; a
 // returning ship is already listed and is not listed twice.
 TEST_F(ArrivalTest, SignOnListsARebuiltShipInSectorOneOnly) {
@@ -537,6 +553,25 @@ TEST_F(ArrivalTest, GraviticMinesStrikeOnceAndAreGone) {
   Play({game::ArriveInSector});
   EXPECT_LT(At("fighters to gravitic mines..."), At(kMainPromptText));
   EXPECT_NE(At(kMainPromptText), std::string::npos);
+}
+
+// A count of mines below zero (a damaged record) is no mines: nothing is
+// lost, nothing drawn, and the record stays as it is.
+TEST_F(ArrivalTest, ANegativeMineCountIsNoMines) {
+  for (const int16_t mines : {int16_t{-3}, int16_t{-32768}}) {
+    SCOPED_TRACE(::testing::Message() << mines << " mines");
+    fighters = 100;
+    sector_mines = mines;
+    Save();
+    w.caller.bytes.clear();
+    GAME.rnd.Seed(5);
+    game::ArriveInSector();
+    EXPECT_FALSE(Sent("gravitic mines"));
+    EXPECT_EQ(fighters, 100);
+    EXPECT_EQ(game.ReadPlayer(1).fighters, 100);
+    EXPECT_EQ(game.ReadSector(1).sector_mines, mines);
+    EXPECT_EQ(GAME.rnd.Rnd(), Random(5).Rnd()) << "no draw";
+  }
 }
 
 TEST_F(ArrivalTest, ThreeMinesTakeFifteenToThirtyOfAHundredFightersOverSeeds) {
