@@ -132,9 +132,13 @@ Step DescribeSector() {
   DrawGold();
   DrawShipPanel();
   door::PutAt(1, 8, NumText(sector) + "   ");
-  // The six paths, the first four characters of each number.
+  // The six paths, each number in full in its field, which it fills with
+  // blanks; the frame at column 40 stays as it is.
   for (int j = 1; j <= 6; ++j) {
-    door::PutAt(2, 5 + 5 * j, NumText(Neighbour(j)).substr(0, 4) + "   ");
+    const PathField field = PathFieldOf(j);
+    std::string text = NumText(Neighbour(j));
+    text.resize(static_cast<std::size_t>(field.width), ' ');
+    door::PutAt(2, field.col, text);
   }
   // Only the rows written last time need blanking.
   for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {
