@@ -72,16 +72,19 @@ Step SignOnArrival() {
     ship_rebuilt = 0;
     if (!Listed() && TakeFreePlace()) SaveSector();
   }
-  // The rebel's Imperial Star Cruiser gathers more Berserkers every game.
+  // The rebel's Imperial Star Cruiser gathers more Berserkers every game, on
+  // file at once so that a Redo or a hang-up keeps them.
   if (rebel_strength != 0) {
     imperial_berserkers = imperial_berserkers + IntOf(rebel_strength / sector_count * 200.0f);
+    SavePlayer();
   }
   return {ArriveInSector};
 }
 
 Step ArriveInSector() {
-  // Gravitic mines strike the first ship to arrive, whoever laid them.
-  if (sector_mines != 0) {
+  // Gravitic mines strike the first ship to arrive, whoever laid them; a
+  // count below zero is no mines.
+  if (sector_mines > 0) {
     float loss = static_cast<float>(sector_mines) * (IntOf(GAME.rnd.Rnd() * 6) + 5);
     if (loss > fighters) loss = fighters;
     door::ShowMessage("You lose " + NumText(loss) + " fighters to gravitic mines...");
@@ -129,9 +132,13 @@ Step DescribeSector() {
   DrawGold();
   DrawShipPanel();
   door::PutAt(1, 8, NumText(sector) + "   ");
-  // The six paths, the first four characters of each number.
+  // The six paths, each number in full in its field, which it fills with
+  // blanks; the frame at column 40 stays as it is.
   for (int j = 1; j <= 6; ++j) {
-    door::PutAt(2, 5 + 5 * j, NumText(Neighbour(j)).substr(0, 4) + "   ");
+    const PathField field = PathFieldOf(j);
+    std::string text = NumText(Neighbour(j));
+    text.resize(static_cast<std::size_t>(field.width), ' ');
+    door::PutAt(2, field.col, text);
   }
   // Only the rows written last time need blanking.
   for (int row = kFirstPanelRow; row <= kLastPanelRow; ++row) {

@@ -102,6 +102,14 @@ void NameShip() {
 
 Step SignOn() {
   const std::string name24 = Name24();
+  // A first byte "*" marks a free slot of the player file, so such a name can
+  // never be stored: the caller is sent back to the BBS.
+  if (name24[0] == '*') {
+    out_text = "A name beginning with \"*\" cannot play here. Please inform Sysop.";
+    door::SendLine();
+    CloseGalaxyFiles();
+    door::ExitGame();
+  }
   const int found = FindPlayerSlot(name24);
   if (found == 0) {
     out_text = "Player file is full. Please inform Sysop.";

@@ -10,7 +10,10 @@ struct SkirmishResult {
 };
 
 // Exchanges one unit at a time while a > a_stop and b > b_stop: a fresh draw
-// r in [0, 1) costs side a a unit when r < p, side b otherwise.
+// r in [0, 1) costs side a a unit when r < p, side b otherwise. While both
+// sides are within 2^24 (and whenever a fight is short) every exchange has its
+// own draw; a longer fight with a larger side draws long runs of exchanges at
+// once, so that any two values a record can hold end in bounded time.
 SkirmishResult Skirmish(float a, float b, float p, float a_stop, float b_stop);
 
 }  // namespace kx::game

@@ -29,6 +29,9 @@ constexpr char kVert = '\xB3';        // │
 constexpr char kHoriz = '\xC4';       // ─
 constexpr char kDoubleHoriz = '\xCD'; // ═
 
+constexpr int kWidePathsSectors = 10000;  // galaxies from this size have five-digit paths
+constexpr int kHoldsWidth = 4;            // holds and cargo: columns 64-67
+
 // Base prices of the four goods kinds, gAu per hold.
 constexpr int kBasePrice[4] = {8, 13, 18, 23};
 
@@ -52,7 +55,8 @@ std::string Frame(int row) {
   const std::string vert(1, kVert);
   switch (row) {
     case 1: return FrameRow({{1, "Sector"}, {40, "\xB3 Port/Planet Info"}, {60, "Gold:"}});
-    case 2: return FrameRow({{1, "Paths to:"}, {40, vert}, {54, "holds of food"}, {74, "($"}, {78, ")"}});
+    case 2:
+      return FrameRow({{1, sector_count >= kWidePathsSectors ? "To:" : "Paths to:"}, {40, vert}, {54, "holds of food"}, {74, "($"}, {78, ")"}});
     case 3: return FrameRow({{40, vert}, {54, "holds of minerals"}, {74, "($"}, {78, ")"}});
     case 4: return FrameRow({{40, vert}, {54, "holds of electronics($"}, {78, ")"}});
     case 5: return FrameRow({{40, vert}, {54, "holds of computers"}, {74, "($"}, {78, ")"}});
@@ -211,8 +215,13 @@ void DrawShipPanel() {
 
 void DrawHoldsPanel() {
   door::SetColour(Colour::kYellow);
-  WriteAt(8, 64, Field(holds, 3));
-  for (int k = 1; k <= 4; ++k) WriteAt(8 + k, 64, Field(cargo(k), 3));
+  WriteAt(8, 64, Field(holds, kHoldsWidth));
+  for (int k = 1; k <= 4; ++k) WriteAt(8 + k, 64, Field(cargo(k), kHoldsWidth));
+}
+
+PathField PathFieldOf(int j) {
+  if (sector_count >= kWidePathsSectors) return {4 + 6 * (j - 1), 6};
+  return {5 + 5 * j, 5};
 }
 
 void DrawPortPanel() {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,6 +125,8 @@ TEST(SkirmishTest, OneDrawPerExchangeAndTheDrawBelowPCostsA) {
       {-990, 40, 0.5f, -1000, 0},     // nearly lost armor
       {30, 200, 0.666f, 0, 0},        // a failed commandeer
       {5, 16777224, 0.5f, 0, 0},      // more fighters than a single counts one by one
+      {16777216, 300000, 0.6666f, 0, 0},  // a side at 2^24 and a long fight
+      {300000, 16777216, 0.5f, 0, 0},
   };
   for (const Fight& f : fights) {
     for (uint64_t seed = 1; seed <= 6; ++seed) {
@@ -188,6 +192,81 @@ TEST(SkirmishTest, TheThresholdsDifferAndCompareStrictly) {
     EXPECT_EQ(got.a, c.a);
     EXPECT_EQ(got.b, c.b);
   }
+}
+
+// Fights with a side beyond 2^24 end in bounded time with a sound result: the
+// loser exactly at its stop, the winner with what such a fight leaves it (for
+// a limiting side of U units at a loss chance c per exchange, the other side
+// loses about U x (1 - c) / c).
+TEST(SkirmishTest, HugeSidesEndWithTheLoserAtItsStop) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    Fight f;
+    char winner;    // 'a', 'b', or '?' for an even fight
+    double left;    // the winner's expected remainder (for '?': at most this)
+  };
+  const std::vector<Case> cases = {
+      {{1e9f, 1e9f, 0.5f, 0, 0}, '?', 1e6},
+      {{1e18f, 1e18f, 0.5f, 0, 0}, '?', 1e12},
+      {{1e9f, 2e9f, 0.6666f, 0, 0}, 'b', 2e9 - 1e9 * (1 - 0.6666) / 0.6666},
+      {{kMax, kMax, 0.6666f, -1000, 0}, 'b', kMax * (1 - (1 - 0.6666) / 0.6666)},  // armor against fighters
+      {{kMax, 4e37f, 0.5f, -1000, 0}, 'a', kMax - 4e37},
+      {{5, kMax, 0.5f, 0, 0}, 'b', kMax},
+      {{kMax, 5, 0.6666f, -1000, 0}, 'a', kMax},
+      {{kInf, 1e30f, 0.5f, 0, 0}, 'a', kInf},
+      {{1e30f, 1e30f, 0.0f, 0, 0}, 'a', 1e30},  // every draw costs b
+      {{1e30f, 1e30f, 1.0f, 0, 0}, 'b', 1e30},  // every draw costs a
+  };
+  for (const Case& c : cases) {
+    const Fight& f = c.f;
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(::testing::Message() << "a " << f.a << " b " << f.b << " p " << f.p << " seed " << seed);
+      GAME.rnd.Seed(seed);
+      const game::SkirmishResult got = game::Skirmish(f.a, f.b, f.p, f.a_stop, f.b_stop);
+      const bool a_won = got.b == f.b_stop;
+      ASSERT_TRUE(a_won != (got.a == f.a_stop)) << "exactly one side is down to its stop: " << got.a << " " << got.b;
+      if (c.winner != '?') {
+        EXPECT_EQ(a_won, c.winner == 'a');
+      }
+      const double start = a_won ? f.a : f.b;
+      const double left = a_won ? got.a : got.b;
+      const double stop = a_won ? f.a_stop : f.b_stop;
+      EXPECT_GT(left, stop);
+      EXPECT_LE(left, start);
+      if (c.winner == '?') {
+        EXPECT_LE(left - stop, c.left) << "an even fight leaves the winner little";
+      } else if (std::isinf(c.left)) {
+        EXPECT_EQ(left, c.left);
+      } else {
+        EXPECT_NEAR(left / c.left, 1.0, 1e-3);
+      }
+    }
+  }
+}
+
+// A fight too long to go exchange by exchange loses what one fought out would:
+// 16777218 fighters (beyond 2^24) against 300000 at 0.6666 lose a count of
+// the negative binomial kind, mean 300000 x c / (1 - c) and spread
+// sqrt(300000 x c) / (1 - c), over 200 seeds.
+TEST(SkirmishTest, AFightInRunsLosesLikeOneFoughtOut) {
+  constexpr int kSeeds = 200;
+  const double c = 0.6666f;
+  const double mean = 300000 * c / (1 - c);
+  const double spread = std::sqrt(300000 * c) / (1 - c);
+  double sum = 0, sum_sq = 0;
+  for (int seed = 1; seed <= kSeeds; ++seed) {
+    GAME.rnd.Seed(static_cast<uint64_t>(seed));
+    const game::SkirmishResult got = game::Skirmish(16777218, 300000, 0.6666f, 0, 0);
+    ASSERT_EQ(got.b, 0) << "seed " << seed;
+    const double lost = 16777218.0 - got.a;
+    sum += lost;
+    sum_sq += lost * lost;
+  }
+  const double got_mean = sum / kSeeds;
+  const double got_spread = std::sqrt(sum_sq / kSeeds - got_mean * got_mean);
+  EXPECT_NEAR(got_mean, mean, 4 * spread / std::sqrt(kSeeds));
+  EXPECT_NEAR(got_spread / spread, 1.0, 0.25);
 }
 
 // ============================== Fixture ==============================
@@ -358,6 +437,22 @@ TEST_F(ArrivalTest, SignOnGrowsARebelsImperialEscort) {
   }
 }
 
+// The escort's growth is on file as soon as it happens: a Redo, which takes
+// the player back to the saved record, keeps it.
+TEST_F(ArrivalTest, ARebelsEscortGrowthSurvivesARedo) {
+  store::PlayerRecord p = game.ReadPlayer(1);
+  p.rebel_strength = 10;
+  p.imperial_berserkers = 1000;
+  game.WritePlayer(1, p);
+  Reload();
+  sector_count = 7;  // grows by INT(10 / 7 x 200) = 285
+  w.Type("d\r");
+  Play({game::SignOnArrival});
+  EXPECT_EQ(Count(w.caller.bytes, kMainPromptText), 2) << "the Redo was played";
+  EXPECT_EQ(imperial_berserkers, 1285);
+  EXPECT_EQ(game.ReadPlayer(1).imperial_berserkers, 1285);
+}
+
 // A ship sign-on has just built takes sector 1's first free place; a
 // returning ship is already listed and is not listed twice.
 TEST_F(ArrivalTest, SignOnListsARebuiltShipInSectorOneOnly) {
@@ -458,6 +553,25 @@ TEST_F(ArrivalTest, GraviticMinesStrikeOnceAndAreGone) {
   Play({game::ArriveInSector});
   EXPECT_LT(At("fighters to gravitic mines..."), At(kMainPromptText));
   EXPECT_NE(At(kMainPromptText), std::string::npos);
+}
+
+// A count of mines below zero (a damaged record) is no mines: nothing is
+// lost, nothing drawn, and the record stays as it is.
+TEST_F(ArrivalTest, ANegativeMineCountIsNoMines) {
+  for (const int16_t mines : {int16_t{-3}, int16_t{-32768}}) {
+    SCOPED_TRACE(::testing::Message() << mines << " mines");
+    fighters = 100;
+    sector_mines = mines;
+    Save();
+    w.caller.bytes.clear();
+    GAME.rnd.Seed(5);
+    game::ArriveInSector();
+    EXPECT_FALSE(Sent("gravitic mines"));
+    EXPECT_EQ(fighters, 100);
+    EXPECT_EQ(game.ReadPlayer(1).fighters, 100);
+    EXPECT_EQ(game.ReadSector(1).sector_mines, mines);
+    EXPECT_EQ(GAME.rnd.Rnd(), Random(5).Rnd()) << "no draw";
+  }
 }
 
 TEST_F(ArrivalTest, ThreeMinesTakeFifteenToThirtyOfAHundredFightersOverSeeds) {

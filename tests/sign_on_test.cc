@@ -154,6 +154,27 @@ TEST_F(SignOnTest, AFullPlayerFileEndsTheCall) {
   EXPECT_EQ(Files(), before) << "nothing written";
 }
 
+// A name beginning with "*" would be a free slot on file: the caller is
+// turned away before the player file is searched, and nothing is written.
+class StarNameTest : public SignOnTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StarNameTest, IsSentBackToTheBbs) {
+  Caller(GetParam());
+  game.AddPlayer(2, "Someone Else", "Other Ship");
+  MaintainedToday(game);
+  const std::string before = Files();
+  EXPECT_EQ(Play(), 0);
+  EXPECT_TRUE(Sent("A name beginning with \"*\" cannot play here. Please inform Sysop.\r\n"));
+  EXPECT_LT(At("cannot play here"), At("Now Exiting Kestrava..."));
+  EXPECT_FALSE(Sent(kNotFound));
+  EXPECT_FALSE(Sent("found!"));
+  EXPECT_FALSE(Sent(kAskName));
+  EXPECT_EQ(w.script.waits, 0) << "no key was waited for";
+  EXPECT_EQ(Files(), before) << "nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StarNameTest, ::testing::Values("*Star", "*"));
+
 TEST_F(SignOnTest, NameShipRefusesUntilAConfirmedRealName) {
   const std::string long_name(254, 'Z');
   w.Type("First Try\r").Type("n\r")       // not confirmed: asked again

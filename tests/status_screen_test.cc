@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/arrival.h"
 #include "tests/game_fixture.h"
 
 namespace kx::testing {
@@ -262,10 +263,61 @@ TEST_F(StatusScreenTest, ValueFieldsArePaddedOrCutOnTheRight) {
   game::DrawHoldsPanel();
   ExpectShows(15, 40, "│Fuel:  1.234568  Fighters: -3       ");
   ExpectShows(14, 58, "Laser Shield:  123456");
-  ExpectShows(8, 57, "│Holds: 10 │");
+  ExpectShows(8, 57, "│Holds: 100│");  // four columns before the frame
   ExpectShows(9, 59, "Food: 5  ├");
   ExpectShows(10, 60, "Min: 0  │");
   ExpectShows(12, 59, "Comp:-7  │");
+}
+
+// Holds and cargo of three digits fill columns 64-67 and meet the frame.
+TEST_F(StatusScreenTest, HoldsAndCargoOfThreeDigitsAreShownInFull) {
+  game::RedrawScreen();
+  game::holds = 120;
+  game::cargo(1) = 100;
+  game::cargo(2) = 160;
+  game::cargo(3) = 999;
+  game::cargo(4) = 5;
+  game::DrawHoldsPanel();
+  ExpectShows(8, 57, "│Holds: 120│MineSwp");
+  ExpectShows(9, 57, "┤ Food: 100├───");
+  ExpectShows(10, 57, "│  Min: 160│Scanner");
+  ExpectShows(11, 57, "┤ Elec: 999├───");
+  ExpectShows(12, 57, "│ Comp: 5  │MineDis");
+  // Fewer digits later leave nothing of the longer numbers behind.
+  game::holds = 30;
+  game::cargo(3) = 0;
+  game::DrawHoldsPanel();
+  ExpectShows(8, 57, "│Holds: 30 │");
+  ExpectShows(11, 57, "┤ Elec: 0  ├");
+}
+
+// The sector panel's six paths on row 2 under the frame: every number in full
+// and the frame's "│" at column 40 kept, for galaxies of every size; a
+// description after one with longer numbers leaves nothing of them behind.
+TEST_F(StatusScreenTest, PathsAreShownInFullWithinTheFrame) {
+  struct Case {
+    int16_t sectors;
+    std::vector<int16_t> paths;
+    const char* row;
+  };
+  const std::vector<Case> cases = {
+      {10, {2, 3, 4, 1, 9, 10}, "Paths to: 2    3    4    1    9    10  │"},
+      {999, {999, 100, 12, 7, 1, 998}, "Paths to: 999  100  12   7    1    998 │"},
+      {9999, {1000, 9999, 5000, 12, 7, 1234}, "Paths to: 1000 9999 5000 12   7    1234│"},
+      {10000, {10000, 9999, 1, 12, 7, 123}, "To: 10000 9999  1     12    7     123  │"},
+      {32767, {32767, 10000, 1, 99, 12345, 20000}, "To: 32767 10000 1     99    12345 20000│"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sectors << " sectors");
+    sector_count = c.sectors;
+    game::RedrawScreen();
+    for (int j = 1; j <= 6; ++j) connections(1)(j) = c.sectors;  // the longest numbers first
+    game::DescribeSector();
+    for (int j = 1; j <= 6; ++j) connections(1)(j) = c.paths[static_cast<std::size_t>(j - 1)];
+    game::DescribeSector();
+    ExpectShows(2, 1, c.row);
+    EXPECT_EQ(LocalCells(2, 41, 13), std::string(13, ' ')) << "the goods table's cells untouched";
+  }
 }
 
 TEST_F(StatusScreenTest, EquipmentLightsUpOnlyForItsLevels) {
