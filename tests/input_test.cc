@@ -9,6 +9,8 @@
 namespace kx::testing {
 namespace {
 
+using door::Colour;
+
 class InputTest : public DoorTest {
  protected:
   std::string Ask(const std::string& prompt) {
@@ -87,6 +89,21 @@ TEST_F(InputTest, ErasingOnAnEmptyAnswerEchoesNothing) {
       << "two erasures echoed, the first BS on an empty answer none";
   EXPECT_EQ(w().caller.Row(17), "? c");
   EXPECT_EQ(w().Local(17), "? c");
+}
+
+TEST_F(InputTest, APromptWiderThanARowAsksOnItsLastWords) {
+  Start();
+  const std::string words = std::string(70, 'w') + " and more words";  // 85 characters
+  w().Type("yes\r");
+  door::SetColour(Colour::kMagenta);
+  EXPECT_EQ(Ask(words + "? "), "yes");
+  for (auto row : {std::function<std::string(int)>([&](int r) { return w().caller.Row(r); }),
+                   std::function<std::string(int)>([&](int r) { return w().Local(r); })}) {
+    EXPECT_EQ(row(17), std::string(70, 'w') + " and more");
+    EXPECT_EQ(row(18), "words? yes");
+  }
+  EXPECT_EQ(w().caller.ColourAt(18, 1), 5) << "the prompt keeps its colour";
+  EXPECT_EQ(msg_row, 19);
 }
 
 TEST_F(InputTest, ControlKeysAndBytesAbove127AreIgnored) {

@@ -189,7 +189,7 @@ TEST_F(OutputTest, MinutesLeftBeyondSixteenBitsShowAsTheirTextCutToFourColumns) 
   struct {
     double minutes;
     const char* shown;
-  } cases[] = {{32767, " 327"}, {32768, " 327"}, {40000, " 400"}, {1e7, " 1E+"}, {-40000, "-400"}};
+  } cases[] = {{32767, " 327"}, {32768, " 327"}, {40000, " 400"}, {1e7, " 1E+"}, {-40000, "-400"}, {1e36, " 1E+"}};
   Start();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.minutes);
