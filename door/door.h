@@ -31,6 +31,15 @@ struct Seams {
   Waiter* waiter = nullptr;
   LineOpener open_line;
   const store::Folder* folder = nullptr;  // the game folder: drop files and kx50.ERR
+  // The caller's line is the program's standard input and output, so nobody
+  // sees the local console: a local call is played on that line too.
+  bool local_call_on_line = false;
+  // True once the BBS has said the caller is gone (SIGHUP, SIGTERM), in local
+  // and remote calls alike; empty: no such word comes.
+  std::function<bool()> hangup_signalled;
+  // Where the error trap's lines also go while no line is open and nobody sees
+  // the local console (one line each, no line end); empty: nowhere else.
+  std::function<void(std::string_view)> report;
 };
 
 // Thrown by ExitGame and by a carrier loss once the call is over; the step loop
@@ -85,6 +94,9 @@ void ReadDropFile(std::string_view command_line);
 
 // --- Input, time limit, sysop chat and carrier ---
 void ReadLine();
+// Returns only while the caller is there: once the carrier is gone (noticed
+// now or while lines were sent) or the BBS has sent SIGHUP or SIGTERM, the
+// call ends without a word. Made only where the door waits for input.
 void CheckCarrier();
 void CheckIdleAndTime();
 void CheckTimeLimit();

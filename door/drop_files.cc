@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -143,8 +144,8 @@ DropFile ParsePcb12(std::span<const uint8_t> bytes, double now) {
   // Bytes 73-76 the logon time (seconds after midnight), 77-80 the seconds allowed.
   const double logon = store::DecodeSingle(record.data() + 72);
   const double allowed = store::DecodeSingle(record.data() + 76);
-  // A logon later than now began before midnight.
-  const double used = (now >= logon) ? now - logon : kSecondsPerDay - logon + now;
+  // A logon later than now by more than half a day began before midnight.
+  const double used = TimeOfDaySince(logon, now);
   drop.time_allowed = ToSingle(allowed - used - kSafetyMargin);
   return drop;
 }
@@ -226,16 +227,36 @@ DropFile ParseKxdef(std::string_view text) {
 
 DropFile ReadDropFileOf(std::string_view bbs_type, const store::Folder& folder,
                         std::string_view command_line, double now) {
-  // Reads the first limit bytes of the named drop file.
+  // Reads the first limit bytes of the named drop file, written by the BBS in
+  // lower or in upper case.
   auto read = [&folder](const char* name, std::size_t limit) {
-    const OpenFile file(folder, name);
-    return file.ReadUpTo(limit);
+    try {
+      const OpenFile file(folder, name);
+      return file.ReadUpTo(limit);
+    } catch (const RunError& e) {
+      if (e.code() != kFileNotFound) throw;
+      std::string upper(name);
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      try {
+        const OpenFile file(folder, upper.c_str());
+        return file.ReadUpTo(limit);
+      } catch (const RunError& again) {
+        if (again.code() != kFileNotFound) throw;
+        throw RunError(kFileNotFound, std::string(name) + " (or " + upper + "): not found");
+      }
+    }
   };
   if (bbs_type == "PCB14") return ParsePcb14(read(kPcboardFile, kPcboardRecordLength));
   if (bbs_type == "GT   ") return ParseGt(AsText(read(kGtFile, kMaxDropFileBytes)), command_line);
   if (bbs_type == "KXDEF") return ParseKxdef(AsText(read(kKxdefFile, kMaxDropFileBytes)));
   if (bbs_type == "DORIN") return ParseDorinfo(AsText(read(kDorinfoFile, kMaxDropFileBytes)));
   return ParsePcb12(read(kPcboardFile, kPcboardRecordLength), now);
+}
+
+double TimeOfDaySince(double earlier, double now) {
+  const double d = now - earlier;
+  if (!(d < 0)) return d;  // no time lost across midnight (and NaN stays NaN)
+  return d < -kSecondsPerDay / 2 ? d + kSecondsPerDay : 0;
 }
 
 LineSetting DetectLocal(std::string_view speed_text) {

@@ -45,7 +45,8 @@ struct DropFile {
   bool operator==(const DropFile&) const = default;
 };
 
-// Reads the drop file of bbs_type from folder. command_line: kx50's command
+// Reads the drop file of bbs_type from folder, under its name in lower case
+// or, when there is none, in upper case ("dorinfo1.def", "DORINFO1.DEF"). command_line: kx50's command
 // line (the GT reader looks for "REM" in it); now: the time of day in seconds
 // after midnight (the PCB12 reader counts the time used since the logon).
 // A missing file is RunError kFileNotFound; a file too short for its reader is
@@ -60,6 +61,12 @@ DropFile ParsePcb14(std::span<const uint8_t> bytes);
 DropFile ParseGt(std::string_view text, std::string_view command_line);
 DropFile ParseDorinfo(std::string_view text);
 DropFile ParseKxdef(std::string_view text);
+
+// Seconds from the time of day earlier to the time of day now. Past midnight
+// the later time is the smaller one; a now less than half a day below earlier
+// is no midnight but a time kept as a single (rounded up) or a clock set back
+// a little, and no time has passed.
+double TimeOfDaySince(double earlier, double now);
 
 // How the caller's line is to be set up: "Local" for a caller at the BBS
 // machine's console, otherwise the speed to open the serial port at.

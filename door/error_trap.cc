@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "door/drop_files.h"
 #include "door/internal.h"
 #include "store/game_files.h"
 
@@ -22,36 +23,22 @@ World& world() {
 
 double Now() { return world().seams.clock->SecondsAfterMidnight(); }
 
-double Since(double earlier, double now) {
-  const double d = now - earlier;
-  if (d >= 0) return d;
-  // Past midnight the later time of day is the smaller one. A difference of
-  // less than half a day below zero is no midnight but a time stored as a
-  // single (rounded up) or a clock set back a little: no time has passed.
-  return d < -43200 ? d + 86400 : 0;
-}
+double Since(double earlier, double now) { return TimeOfDaySince(earlier, now); }
 
-bool Remote() { return local_mode == 0 && port_open == 1 && world().line != nullptr; }
+bool Remote() { return port_open == 1 && world().line != nullptr; }
 
-namespace {
-// Runs one operation on the line, retrying device errors while the run has
-// seen fewer than 15 of them; the fifteenth goes to the trap.
-template <class Op>
-auto WithRetries(Op op) {
-  for (;;) {
-    try {
-      return op();
-    } catch (const RunError& e) {
-      if (e.code() != kDeviceIo) throw;
-      STRINGS.port_errors = static_cast<int16_t>(STRINGS.port_errors + 1);
-      if (STRINGS.port_errors >= 15) throw;
-    }
-  }
+bool CallerGone() {
+  World& w = world();
+  if (w.caller_gone) return true;
+  if (w.seams.hangup_signalled && w.seams.hangup_signalled()) w.caller_gone = true;
+  if (!w.caller_gone && Remote() && !w.line->Carrier()) w.caller_gone = true;
+  return w.caller_gone;
 }
-}  // namespace
 
 void WritePort(std::string_view bytes) {
-  Line* line = world().line.get();
+  World& w = world();
+  if (w.caller_gone) return;  // nobody is there to read it
+  Line* line = w.line.get();
   WithRetries([&] { line->Write(bytes); });
 }
 
@@ -123,6 +110,7 @@ void Attach(const Seams& seams) {
   w.line.reset();
   w.seams = seams;
   w.exiting = false;
+  w.caller_gone = false;
   static const store::Folder kCurrentFolder;
   if (!w.seams.folder) w.seams.folder = &kCurrentFolder;
   LocalConsole().SetWindow(1, 24);
@@ -147,7 +135,8 @@ std::string ErrorLogLine(int code, int location, const Date& date, double second
     text += ' ';
     return text;
   };
-  const long whole = static_cast<long>(std::floor(seconds));
+  // A time of day outside 0..86400 (or none) is shown as midnight.
+  const long whole = seconds >= 0 && seconds < 86400 ? static_cast<long>(std::floor(seconds)) : 0;
   char when[64];
   std::snprintf(when, sizeof when, "%02d-%02d-%04d AT %02ld:%02ld:%02ld", date.month, date.day,
                 date.year, (whole / 3600) % 24, (whole / 60) % 60, whole % 60);
@@ -170,22 +159,24 @@ void ErrorTrap(const RunError& error) {
         "Error  " + std::to_string(error.code()) + " in line  " + std::to_string(error.location()) +
             " of Kestrava 5.0",
     };
+    // The report takes the message window from its top, so that it and the
+    // exit's lines below it (down to row 22) are all seen and nothing scrolls.
+    msg_row = 17;
     for (const std::string& text : lines) {
-      if (port_open == 1) {
-        out_text = text;
-        SendLine();
-      } else {
-        Console& console = LocalConsole();
-        internal::LocalPrint(text);
-        console.NewLine();
-      }
+      ShowMessage(text);
+      if (!internal::Remote() && w.seams.report) w.seams.report(text);
     }
-    // The sysop's screen alone also says what failed (a file and its record,
+    // The sysop's row 25 alone also says what failed (a file and its record,
     // say), so the sysop knows what to repair; the caller is not shown it.
     const std::string detail = error.what();
     if (!detail.empty()) {
-      internal::LocalPrint(detail);
-      LocalConsole().NewLine();
+      std::string row = detail.substr(0, 80);
+      row.resize(80, ' ');
+      Console& console = LocalConsole();
+      console.MoveTo(25, 1);
+      console.SetColour(15);
+      console.Print(row);
+      if (!internal::Remote() && w.seams.report) w.seams.report(detail);
     }
   } catch (const RunError&) {
     // A second error while reporting one is not trapped again.
@@ -199,7 +190,9 @@ void ExitGame() {
   internal::World& w = internal::world();
   w.exiting = true;
   try {
-    SendLine();
+    // What out_text holds (normally nothing) as a message line: the exit
+    // never scrolls either screen.
+    ShowMessage();
     SetColour(Colour::kGreen);
     out_text = "Now Exiting Kestrava...";
     ShowMessage();

@@ -97,13 +97,13 @@ void WaitForInput() {
 void KeyLoop() {
   last_key_time = static_cast<float>(internal::Now());
   const bool remote = internal::Remote();
-  if (remote) STRINGS.f1_enabled = 1;
+  if (remote && local_mode == 0) STRINGS.f1_enabled = 1;
   for (;;) {
     if (remote && internal::PortWaiting()) {
       if (ProcessKey(Key{})) return;
       continue;
     }
-    if (remote) CheckCarrier();
+    CheckCarrier();
     CheckIdleAndTime();
     const Key key = LocalConsole().ReadKey();
     if (HandleFunctionKey(key)) continue;
@@ -117,6 +117,8 @@ void KeyLoop() {
 }  // namespace
 
 void ReadLine() {
+  // A caller who hung up while the last lines were sent is gone by now.
+  CheckCarrier();
   answer.clear();
   SendText();
   SetColour(Colour::kCyan);
@@ -154,11 +156,7 @@ void ReadLine() {
 }
 
 void CheckCarrier() {
-  if (!internal::Remote()) return;
-  if (!baud_text.empty() && (baud_text.data[0] == 'L' || baud_text.data[0] == 'l')) return;
-  Line* line = CallerLine();
-  if (line->Carrier()) return;
-  internal::EndWithoutWords();
+  if (internal::CallerGone()) internal::EndWithoutWords();
 }
 
 void CheckIdleAndTime() {

@@ -13,6 +13,11 @@ struct World {
   Seams seams;
   std::unique_ptr<Line> line;  // the caller's line, once opened
   bool exiting = false;        // ExitGame has begun: a second error is not trapped
+  // The caller is gone (the carrier dropped, or the BBS sent SIGHUP or SIGTERM).
+  // Noticed while sending it is only remembered: output to the dead line is
+  // dropped, the step goes on with its writes, and the call ends at the next
+  // wait for input.
+  bool caller_gone = false;
 };
 World& world();
 
@@ -22,14 +27,34 @@ double Now();
 // smaller by more than half a day; never negative.
 double Since(double earlier, double now);
 
-// True when output goes to the caller's line: remote mode with the line open.
+// True when output goes to the caller's line: the line is open (a remote
+// call, or a local one played on standard input/output).
 bool Remote();
+// True once the caller is gone; looks at the hang-up signals and, with a line
+// open, at its carrier, and remembers what it found.
+bool CallerGone();
 // Writes bytes to the caller's line in one operation, retrying a failing line
-// up to 14 times in the run before the error is let through.
+// up to 14 times in the run before the error is let through. Nothing is
+// written once the caller is gone.
 void WritePort(std::string_view bytes);
 // Reads one byte from the line (-1 when none), with the same retries.
 int ReadPort();
 bool PortWaiting();
+
+// Runs one operation on the caller's line, retrying device errors (code 57)
+// while the run has seen fewer than 15 of them; the fifteenth goes to the trap.
+template <class Op>
+auto WithRetries(Op op) {
+  for (;;) {
+    try {
+      return op();
+    } catch (const RunError& e) {
+      if (e.code() != kDeviceIo) throw;
+      STRINGS.port_errors = static_cast<int16_t>(STRINGS.port_errors + 1);
+      if (STRINGS.port_errors >= 15) throw;
+    }
+  }
+}
 
 // Prints text on the local console, acting on the few control characters the
 // game itself prints (CR, LF, form feed, BEL, cursor left); every other byte

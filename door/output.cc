@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "door/internal.h"
 #include "store/numbers.h"
@@ -39,8 +40,9 @@ std::string Decimal(int n) { return std::to_string(n); }
 
 // Writes out_text to both sides; line_end adds the line end of SendLine.
 void Send(bool line_end) {
-  if (internal::Remote()) {
-    CheckCarrier();
+  // A caller gone while the step sends is remembered and the bytes dropped;
+  // the step goes on to its writes and the next wait ends the call.
+  if (internal::Remote() && !internal::CallerGone()) {
     std::string bytes;
     if (tab_column > 1) bytes.append(static_cast<std::size_t>(tab_column - 1), ' ');
     bytes += colour_seq.view();
@@ -58,8 +60,47 @@ void Send(bool line_end) {
   SetColour(Colour::kYellow);
 }
 
+// The widest message line: the window blanks 79 columns of a row, and a line
+// must not wrap into the row below.
+constexpr std::size_t kMessageWidth = 79;
+
 // The next row of the message window after msg_row.
 int NextMessageRow() { return msg_row == 23 ? 17 : msg_row + 1; }
+
+// A msg_row outside the window (before start-up set it) starts it at its top.
+void KeepMessageRowInWindow() {
+  if (msg_row < 17 || msg_row > 23) msg_row = 17;
+}
+
+// A message line cut into lines of at most kMessageWidth characters, each
+// break at the last blank that fits (the blank itself goes); a run of more
+// than kMessageWidth characters without a blank is cut where it reaches it.
+std::vector<std::string> BreakMessage(std::string_view text) {
+  std::vector<std::string> lines;
+  while (text.size() > kMessageWidth) {
+    const std::size_t blank = text.rfind(' ', kMessageWidth);
+    if (blank == std::string_view::npos || blank == 0) {
+      lines.emplace_back(text.substr(0, kMessageWidth));
+      text.remove_prefix(kMessageWidth);
+    } else {
+      lines.emplace_back(text.substr(0, blank));
+      text.remove_prefix(blank + 1);
+    }
+  }
+  lines.emplace_back(text);
+  return lines;
+}
+
+// The colour whose sequence colour_seq begins with; yellow when none.
+Colour ColourOfSequence() {
+  const Colour all[] = {Colour::kBlue,    Colour::kGreen,  Colour::kCyan, Colour::kRed,
+                        Colour::kMagenta, Colour::kYellow, Colour::kWhite};
+  for (const Colour c : all) {
+    const std::string_view seq = SequenceOf(c).view();
+    if (!seq.empty() && colour_seq.view().substr(0, seq.size()) == seq) return c;
+  }
+  return Colour::kYellow;
+}
 
 // Steps 1-3 of ShowMessage: blank the row after the new line, both sides.
 void PrepareMessageRow() {
@@ -103,12 +144,42 @@ void PutAt() {
 }
 
 void ShowMessage() {
-  PrepareMessageRow();
-  SendLine();
-  AdvanceMessageRow();
+  KeepMessageRowInWindow();
+  if (out_text.view().size() <= kMessageWidth) {
+    PrepareMessageRow();
+    SendLine();
+    AdvanceMessageRow();
+    return;
+  }
+  // Too long for one row: message lines of whole words, each in the colour
+  // chosen for the text (a bell rings once, with the first).
+  const Colour colour = ColourOfSequence();
+  const std::vector<std::string> lines = BreakMessage(out_text.view());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) SetColour(colour);
+    out_text = lines[i];
+    PrepareMessageRow();
+    SendLine();
+    AdvanceMessageRow();
+  }
 }
 
 void AskLine() {
+  KeepMessageRowInWindow();
+  if (out_text.view().size() > kMessageWidth) {
+    // A prompt too long for one row: its leading words as message lines, the
+    // prompt on the row where the answer is typed.
+    const Colour colour = ColourOfSequence();
+    std::vector<std::string> lines = BreakMessage(out_text.view());
+    const std::string prompt = lines.back();
+    lines.pop_back();
+    for (const std::string& line : lines) {
+      out_text = line;
+      ShowMessage();
+      SetColour(colour);
+    }
+    out_text = prompt;
+  }
   PrepareMessageRow();
   ReadLine();
   AdvanceMessageRow();
@@ -143,8 +214,7 @@ void StatusLine() {
 }
 
 void ShowMinutesLeft() {
-  const double left = std::floor((static_cast<double>(time_allowed) - elapsed) / 60.0);
-  const int minutes = static_cast<int>(std::clamp(left, -32768.0, 32767.0));
+  const float minutes = std::floor((time_allowed - elapsed) / 60.0f);
   if (minutes == STRINGS.minutes_shown) return;
   const int16_t row = cur_row, col = cur_col;
   const std::string text = out_text.str();
@@ -158,7 +228,7 @@ void ShowMinutesLeft() {
   cur_row = row;
   cur_col = col;
   out_text = text;
-  STRINGS.minutes_shown = static_cast<int16_t>(minutes);
+  STRINGS.minutes_shown = minutes;
 }
 
 }  // namespace kx::door

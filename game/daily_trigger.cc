@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "store/numbers.h"
 #include "store/records.h"
@@ -37,10 +38,19 @@ class FileLock {
   int fd_;
 };
 
+// Hands the line kxlib left for the sysop's screen to console_line, once.
+void ShowLibraryLine(const std::function<void(std::string_view)>& console_line) {
+  if (STRINGS.console_line.empty()) return;
+  const std::string line = STRINGS.console_line.str();
+  STRINGS.console_line.clear();
+  console_line(line);
+}
+
 }  // namespace
 
 bool RunDailyTrigger(store::RecordFile& info, const door::Date& date, double time_of_day,
-                     const KxlibBinding& kxlib, const std::function<void(std::string_view)>& send_line) {
+                     const KxlibBinding& kxlib, const std::function<void(std::string_view)>& send_line,
+                     const std::function<void(std::string_view)>& console_line) {
   // Today's day number.
   DORPCH.today = DayNumber(date.month, date.day, date.year);
   const int today = DORPCH.today;
@@ -56,11 +66,18 @@ bool RunDailyTrigger(store::RecordFile& info, const door::Date& date, double tim
     send_line("Running Maintenance... Please Stand By (this may take a while)..");
     DORPCH.days_passed = static_cast<int16_t>(days > kMostDays ? kMostDays : days);
     DORPCH.time_of_day = time_of_day;
-    kxlib.RunMaintenance();
-    send_line("Maintenance complete....");
-    // Only a complete run is recorded: after a failed one the next start runs it all again.
+    STRINGS.console_line.clear();
+    try {
+      kxlib.RunMaintenance();
+    } catch (const RunError&) {
+      ShowLibraryLine(console_line);  // the sysop sees how far it came
+      throw;
+    }
+    ShowLibraryLine(console_line);
+    // Only a complete run is recorded, and before anything more is sent.
     record.last_maintenance_day = static_cast<int16_t>(today);
     info.Write(kMaintenanceRecord, record);
+    send_line("Maintenance complete....");
   }
   info.Close();
   return true;

@@ -17,9 +17,14 @@ namespace kx::game {
 // day (1 to 10 days later; more count as 10, a clock set back as none) it
 // sends "Running Maintenance... Please Stand By (this may take a while).."
 // with send_line, runs KXMAINT through kxlib with DORPCH.days_passed and
-// DORPCH.time_of_day (seconds after midnight) set, sends
-// "Maintenance complete....", stores today in record 2 and closes info.
-// Returns true when the maintenance ran.
+// DORPCH.time_of_day (seconds after midnight) set, gives the library's line
+// for the sysop (" N  Sectors indicated") to console_line, even when the run
+// failed, stores today in record 2, sends "Maintenance complete...." and
+// closes info. Returns true when the maintenance ran.
+//
+// The day is on file before the closing line goes out, so a caller who hangs
+// up then cannot make the next call of the day run it again; a failed run
+// stores no day, and the next start runs it all again.
 //
 // Before the call the game has set DORPCH.sector_count and max_players and
 // opened players.fil and galmap.fil into GRIDS. Several nodes of a BBS may
@@ -28,6 +33,7 @@ namespace kx::game {
 // once the lock is held, so a node that waited sees the day the other stored
 // and the maintenance runs once.
 bool RunDailyTrigger(store::RecordFile& info, const door::Date& date, double time_of_day,
-                     const KxlibBinding& kxlib, const std::function<void(std::string_view)>& send_line);
+                     const KxlibBinding& kxlib, const std::function<void(std::string_view)>& send_line,
+                     const std::function<void(std::string_view)>& console_line);
 
 }  // namespace kx::game

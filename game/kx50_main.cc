@@ -56,6 +56,19 @@ int main(int argc, char** argv) {
   seams.open_line = [](std::string_view com_port, int baud) {
     return kx::door::OpenCallerLine(com_port, baud);
   };
+  seams.hangup_signalled = [] { return kx::door::HangupSignalled(); };
+  if (stdio_line) {
+    // Nobody sees the local console: a local call plays on the line too, and
+    // a failure before the line is open goes to standard error.
+    seams.local_call_on_line = true;
+    seams.report = [](std::string_view text) {
+      std::string line = "kx50: ";
+      line += text;
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fflush(stderr);
+    };
+  }
   const int status = kx::game::RunCall(seams, *kxlib, command_line);
   console.reset();  // gives the terminal back before the program ends
   return status;

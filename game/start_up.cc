@@ -22,6 +22,13 @@ void Line(std::string_view text) {
   door::SendLine();
 }
 
+// Prints text as one line of the sysop's screen alone.
+void SysopLine(std::string_view text) {
+  door::Console& console = door::LocalConsole();
+  console.Print(text);
+  console.NewLine();
+}
+
 // The banner: the game's title and the sysop's name.
 void ShowBanner() {
   door::SetColour(door::Colour::kBlue);
@@ -55,13 +62,7 @@ Step OpenGalaxy() {
     }
   }
   const double now = door::CallClock().SecondsAfterMidnight();
-  RunDailyTrigger(InfoFile(), door::CallClock().Today(), now, *start_kxlib, Line);
-  if (!STRINGS.console_line.empty()) {
-    door::Console& console = door::LocalConsole();
-    console.Print(STRINGS.console_line);
-    console.NewLine();
-    STRINGS.console_line.clear();
-  }
+  RunDailyTrigger(InfoFile(), door::CallClock().Today(), now, *start_kxlib, Line, SysopLine);
   return {SignOn};
 }
 

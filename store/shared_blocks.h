@@ -56,7 +56,7 @@ struct StringsBlock {
   int16_t chat_active;    // 1 during sysop chat
   int16_t warn_level;     // 0 none, 2 five-minute, 3 two-minute, 4 one-minute, 5 expired
   int16_t warning_pending;  // 1 when warning_text waits to be shown
-  int16_t minutes_shown;  // the row-24 value last shown; 22222 = show on the next call
+
   int16_t error_code;     // run-time error being handled; 0 when none
   int32_t error_location; // where that error arose (a source line)
   int16_t port_errors;    // caller's-line I/O errors this run; never reset
@@ -66,6 +66,7 @@ struct StringsBlock {
   float elapsed;        // seconds since call_start
   float last_key_time;  // seconds after midnight of the last accepted key
   float minutes_left;   // floor((time_allowed - elapsed) / 60)
+  float minutes_shown;  // the row-24 minutes last shown; 22222 = show on the next call
 };
 
 // Record buffers and the open record files kxlib works on.

@@ -25,6 +25,7 @@ Caller::~Caller() { vterm_free(vt_); }
 void Caller::Receive(std::string_view data) {
   bytes.append(data);
   vterm_input_write(vt_, data.data(), data.size());
+  if (!hang_up_on.empty() && bytes.find(hang_up_on) != std::string::npos) carrier = false;
 }
 
 std::string Caller::Row(int r) const {
@@ -116,6 +117,9 @@ void Script::Wait(const door::Line*, const door::Console&, double max_seconds) {
     case Event::kHangUp:
       caller_.carrier = false;
       break;
+    case Event::kSignal:
+      caller_.signalled = true;
+      break;
   }
   events_.pop_front();
 }
@@ -128,10 +132,19 @@ door::Seams CallWorld::seams() {
   s.clock = &clock;
   s.waiter = &script;
   s.folder = folder;
-  s.open_line = [this](std::string_view, int) {
+  s.open_line = [this](std::string_view port, int baud) {
+    if (failing_opens > 0) {
+      --failing_opens;
+      throw RunError(kDeviceIo, "test line does not open");
+    }
     ++lines_opened;
+    opened_port = port;
+    opened_baud = baud;
     return LineTo(caller);
   };
+  s.hangup_signalled = [this] { return caller.signalled; };
+  s.local_call_on_line = local_call_on_line;
+  s.report = [this](std::string_view text) { reports.emplace_back(text); };
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "door/memory_console.h"
@@ -48,6 +49,8 @@ class Caller {
   std::string bytes;           // everything the door sent
   std::deque<uint8_t> input;   // typed, not yet read by the door
   bool carrier = true;
+  bool signalled = false;      // the BBS sent SIGHUP or SIGTERM
+  std::string hang_up_on;      // the carrier drops as soon as this text has arrived
   int failing_writes = 0;      // the next n writes fail with a device error
   int writes = 0;              // write operations the door made
 
@@ -61,7 +64,7 @@ std::unique_ptr<door::Line> LineTo(Caller& caller);
 
 // What happens, in order, each time the door waits for input.
 struct Event {
-  enum Kind { kType, kPress, kPause, kHangUp };
+  enum Kind { kType, kPress, kPause, kHangUp, kSignal };
   Kind kind = kHangUp;
   std::string text;    // kType: the caller types text
   door::Key key;       // kPress: the sysop presses a key
@@ -94,6 +97,7 @@ struct CallWorld {
   CallWorld& Press(door::Key key) { return Add({Event::kPress, {}, key, 0}); }
   CallWorld& Pause(double s) { return Add({Event::kPause, {}, {}, s}); }
   CallWorld& HangUp() { return Add({Event::kHangUp, {}, {}, 0}); }
+  CallWorld& Signal() { return Add({Event::kSignal, {}, {}, 0}); }
   CallWorld& Add(Event e) {
     script.Add(std::move(e));
     return *this;
@@ -108,6 +112,11 @@ struct CallWorld {
   door::MemoryConsole console;
   Script script{clock, caller, console};
   int lines_opened = 0;
+  int failing_opens = 0;            // the next n opens of the line fail with a device error
+  std::string opened_port;          // the port name and speed of the last open
+  int opened_baud = -1;
+  bool local_call_on_line = false;  // as kx50 with its line on standard input/output
+  std::vector<std::string> reports; // the error trap's lines for nobody's screen
 };
 
 inline door::Key F1() { return {door::Key::kF1, 0}; }

@@ -56,9 +56,14 @@ TEST_F(CallTest, TheFirstCallOfADayRunsTheMaintenanceThroughKxlibOnce) {
   EXPECT_LT(sent.find("Loading info.. stand by..."), running);
   EXPECT_LT(running, sent.find("Maintenance complete...."));
   EXPECT_EQ(sent.find("Sectors indicated"), std::string::npos) << "that line is the sysop's only";
-  bool indicated = false;
-  for (int r = 1; r <= 24; ++r) indicated = indicated || w.Local(r) == " 10  Sectors indicated";
-  EXPECT_TRUE(indicated);
+  // The sysop's screen: the library's line between the caller's two.
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 24; ++r) rows.push_back(w.Local(r));
+  const auto at = [&](const std::string& text) { return std::find(rows.begin(), rows.end(), text) - rows.begin(); };
+  const auto indicated = at(" 10  Sectors indicated");
+  ASSERT_LT(indicated, 24);
+  EXPECT_LT(at("Running Maintenance... Please Stand By (this may take a while).."), indicated);
+  EXPECT_LT(indicated, at("Maintenance complete...."));
   const store::RecordFile info = store::RecordFile::Open("kx50info", 62, store::Access::kReadOnly, game.folder());
   EXPECT_EQ(info.Read<store::MaintenanceRecord>(2).last_maintenance_day, DayNumber(1, 2, 2025));
 
@@ -66,6 +71,91 @@ TEST_F(CallTest, TheFirstCallOfADayRunsTheMaintenanceThroughKxlibOnce) {
   again.HangUp();
   EXPECT_EQ(game::RunCall(again.seams(), game::KxlibBinding::LoadFrom(KXLIB_PATH), "COM1"), 0);
   EXPECT_EQ(again.caller.bytes.find("Running Maintenance"), std::string::npos) << "once a day";
+}
+
+TEST_F(CallTest, AHangUpDuringTheMaintenancesClosingLineLeavesTheDayStored) {
+  WriteDropFile("9600");
+  w.caller.hang_up_on = "Running Maintenance";
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(w.caller.bytes.find("Maintenance complete...."), std::string::npos) << "not sent to a dead line";
+  const store::RecordFile info = store::RecordFile::Open("kx50info", 62, store::Access::kReadOnly, game.folder());
+  EXPECT_EQ(info.Read<store::MaintenanceRecord>(2).last_maintenance_day, DayNumber(1, 2, 2025));
+  // Start-up went on to the sign-on's first question, for the sysop alone.
+  bool found = false;
+  for (int r = 17; r <= 23; ++r) found = found || w.Local(r).ends_with(" found!");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(w.caller.bytes.find("found!"), std::string::npos);
+  EXPECT_EQ(w.script.waits, 0) << "the call ended at that question";
+
+  CallWorld again{&game.folder()};
+  again.HangUp();
+  EXPECT_EQ(game::RunCall(again.seams(), game::KxlibBinding::LoadFrom(KXLIB_PATH), "COM1"), 0);
+  EXPECT_EQ(again.caller.bytes.find("Running Maintenance"), std::string::npos) << "no second run the same day";
+}
+
+TEST_F(CallTest, PortNamesInAnyCaseNameTheSameLine) {
+  WriteDropFile("9600");
+  for (const char* name : {"com1", "Com1", "cOM2", "COM2"}) {
+    SCOPED_TRACE(name);
+    CallWorld call{&game.folder()};
+    call.HangUp();
+    EXPECT_EQ(game::RunCall(call.seams(), game::KxlibBinding::LoadFrom(KXLIB_PATH), name), 0);
+    EXPECT_EQ(call.lines_opened, 1);
+    EXPECT_EQ(call.opened_port, std::string(name).substr(3) == "1" ? "COM1:" : "COM2:");
+  }
+}
+
+TEST_F(CallTest, SpeedsThatAreNoLineSpeedOpenTheLineAtItsDefault) {
+  struct {
+    const char* speed;
+    int baud;
+  } cases[] = {{"2400", 2400}, {"-1e30", 0}, {"1e30", 9600}, {"-5", 0}, {"fast", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    WriteDropFile(c.speed);
+    CallWorld call{&game.folder()};
+    call.HangUp();
+    EXPECT_EQ(game::RunCall(call.seams(), game::KxlibBinding::LoadFrom(KXLIB_PATH), "COM1"), 0);
+    EXPECT_EQ(call.opened_baud, c.baud);
+  }
+}
+
+TEST_F(CallTest, ALineThatFailsToOpenIsRetriedFourteenTimes) {
+  WriteDropFile("9600");
+  w.failing_opens = 14;
+  w.HangUp();
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(w.lines_opened, 1);
+  EXPECT_EQ(STRINGS.port_errors, 14);
+  EXPECT_EQ(Log(), "");
+
+  CallWorld again{&game.folder()};
+  again.failing_opens = 15;
+  EXPECT_EQ(game::RunCall(again.seams(), game::KxlibBinding::LoadFrom(KXLIB_PATH), "COM1"), 1);
+  EXPECT_EQ(again.lines_opened, 0);
+  EXPECT_EQ(again.Local(17), "Comm Port I/O Error");
+  EXPECT_NE(Log().find("ERROR  57 "), std::string::npos) << Log();
+}
+
+TEST_F(CallTest, ALocalCallOnALineNobodyWatchesLocallyIsPlayedOnTheLine) {
+  WriteDropFile("Local", 600);
+  w.local_call_on_line = true;
+  w.Type("\r").Type("x\r").Press(F1()).HangUp();
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(w.lines_opened, 1);
+  EXPECT_EQ(local_mode, 1);
+  EXPECT_EQ(w.caller.Row(17), "Option (H=help)? x");
+  EXPECT_EQ(w.caller.Row(18), "Option (H=help)?");
+  EXPECT_EQ(w.caller.bytes.find("Sysop CHAT"), std::string::npos) << "no sysop to chat with";
+}
+
+TEST_F(CallTest, AFailureBeforeTheLineIsOpenIsReportedWhereSomeoneSeesIt) {
+  w.local_call_on_line = true;  // and no drop file
+  EXPECT_EQ(Play(), 1);
+  ASSERT_GE(w.reports.size(), 3u);
+  EXPECT_EQ(w.reports[0], "File not found");
+  EXPECT_EQ(w.reports[1], "Please notify SYSOP: Program failure");
+  EXPECT_TRUE(w.reports[2].starts_with("Error  53 in line  ")) << w.reports[2];
 }
 
 TEST_F(CallTest, AMissingDropFileIsReportedOnTheLocalScreenAndLogged) {

@@ -32,6 +32,7 @@ const std::array<int16_t, 4> kPlanetBefore = {50, 40, 30, 20};  // sector 6, rat
 const std::array<int16_t, 4> kPlanetOneDay = {60, 48, 36, 24};
 constexpr const char* kRunning = "Running Maintenance... Please Stand By (this may take a while)..";
 constexpr const char* kComplete = "Maintenance complete....";
+constexpr const char* kIndicated = "sysop: 10  Sectors indicated";
 
 // One node of the game: its own open files, as start-up leaves them.
 struct Node {
@@ -57,8 +58,11 @@ class DailyTrigger : public ::testing::Test {
   DailyTrigger() : node_(game_.folder()) {}
 
   bool Trigger(int month, int day, int year, double time_of_day = 3600) {
-    return RunDailyTrigger(node_.info, door::Date{month, day, year}, time_of_day, node_.kxlib,
-                           [this](std::string_view line) { lines_.emplace_back(line); });
+    // The caller's lines and the sysop's ("sysop: ...") in the order they came.
+    return RunDailyTrigger(
+        node_.info, door::Date{month, day, year}, time_of_day, node_.kxlib,
+        [this](std::string_view line) { lines_.emplace_back(line); },
+        [this](std::string_view line) { lines_.push_back("sysop:" + std::string(line)); });
   }
   int16_t StoredDay() const {
     return RecordFile::Open("kx50info", 62, Access::kReadOnly, game_.folder())
@@ -80,7 +84,7 @@ class DailyTrigger : public ::testing::Test {
 TEST_F(DailyTrigger, FirstCallOfANewDayRunsTheMaintenanceAndStoresTheDay) {
   const double time_of_day = 45296.75;
   EXPECT_TRUE(Trigger(1, 2, 2025, time_of_day));
-  EXPECT_EQ(lines_, (std::vector<std::string>{kRunning, kComplete}));
+  EXPECT_EQ(lines_, (std::vector<std::string>{kRunning, kIndicated, kComplete}));
   EXPECT_EQ(DORPCH.today, 13507);
   EXPECT_EQ(DORPCH.days_passed, 1);
   EXPECT_EQ(Planet(), kPlanetOneDay);
@@ -89,6 +93,17 @@ TEST_F(DailyTrigger, FirstCallOfANewDayRunsTheMaintenanceAndStoresTheDay) {
   // The run seeded the game's generator from the time of day (and drew nothing).
   Random expected(static_cast<uint64_t>(std::llround(time_of_day * 1000)));
   EXPECT_EQ(GAME.rnd.Next(), expected.Next());
+}
+
+TEST_F(DailyTrigger, TheDayIsOnFileBeforeTheClosingLineGoesOut) {
+  int16_t stored_at_close = 0;
+  RunDailyTrigger(
+      node_.info, door::Date{1, 2, 2025}, 3600, node_.kxlib,
+      [&](std::string_view line) {
+        if (line == kComplete) stored_at_close = StoredDay();
+      },
+      [](std::string_view) {});
+  EXPECT_EQ(stored_at_close, 13507) << "a hang-up during the closing line leaves the day stored";
 }
 
 TEST_F(DailyTrigger, DaysThatDoNotRunTheMaintenance) {
@@ -124,7 +139,8 @@ TEST_F(DailyTrigger, ThirtyDaysLaterRunsOnceWithTenDays) {
 TEST_F(DailyTrigger, AFailedRunStoresNoDayAndReleasesTheLock) {
   DORPCH.sector_count = 12;  // galmap.fil holds 10 sectors
   EXPECT_THROW(Trigger(1, 2, 2025), RunError);
-  EXPECT_EQ(lines_, (std::vector<std::string>{kRunning}));
+  EXPECT_EQ(lines_, (std::vector<std::string>{kRunning, "sysop: 12  Sectors indicated"}))
+      << "the sysop still sees how far the run came";
   EXPECT_EQ(StoredDay(), GameFolder::kLastMaintenanceDay);
   const RecordFile other = RecordFile::Open("kx50info", 62, Access::kReadWrite, game_.folder());
   EXPECT_EQ(::flock(other.fd(), LOCK_EX | LOCK_NB), 0);
@@ -142,9 +158,12 @@ TEST_F(DailyTrigger, AFailedRunStoresNoDayAndReleasesTheLock) {
     if (::read(start_fd, &go, 1) == 1) {
       const store::Folder folder = store::Folder::Open(folder_path);
       Node node(folder);
-      const bool ran = RunDailyTrigger(node.info, door::Date{1, 2, 2025}, 100, node.kxlib, [](std::string_view line) {
-        if (line == kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      });
+      const bool ran = RunDailyTrigger(
+          node.info, door::Date{1, 2, 2025}, 100, node.kxlib,
+          [](std::string_view line) {
+            if (line == kRunning) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          },
+          [](std::string_view) {});
       code = ran ? 10 : 11;
     }
   } catch (...) {

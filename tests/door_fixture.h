@@ -24,6 +24,7 @@ class DoorTest : public ::testing::Test {
     folder_ = store::Folder::Open(dir_);
     std::ofstream(dir_ + "/kx.def") << "Test Caller\n" << speed << "\n" << seconds_left << "\n";
     world_ = std::make_unique<CallWorld>(&folder_);
+    seen_ = 0;
     ResetSharedBlocks();
     door::Attach(world_->seams());
     STRINGS.bbs_type = "KXDEF";

@@ -183,6 +183,10 @@ TEST(Pcb12Test, TimeUsedAcrossMidnight) {
       {36000, 36000, 3600, 3600 - 120},       // read at the logon second
       {86399, 0, 600, 600 - 1 - 120},
       {0, 86399, 90000, 90000 - 86399 - 120},
+      // A logon a moment after now is no midnight: nothing is used yet.
+      {3601, 3600.4f, 3600, 3600 - 120},
+      {40000, 39000, 3600, 3600 - 120},
+      {50000, 100, 3600, 3600 - 36500 - 120},  // more than half a day back: before midnight
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logon);
@@ -450,9 +454,34 @@ TEST_F(DropFileFolderTest, MissingFileIsFileNotFound) {
     SCOPED_TRACE(type);
     EXPECT_EQ(ReadError(type), kFileNotFound);
   }
-  // Upper-case names are other files.
-  Write("KX.DEF", "KX USER\nLocal\n60\n");
+  // A name in mixed case is another file.
+  Write("Kx.Def", "KX USER\nLocal\n60\n");
   EXPECT_EQ(ReadError("KXDEF"), kFileNotFound);
+}
+
+TEST_F(DropFileFolderTest, EveryDropFileIsFoundUnderItsUpperCaseName) {
+  struct Case {
+    const char* type;
+    const char* file;
+    std::string contents;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"DORIN", "DORINFO1.DEF", "A\nB\nC\nCOM1\n2400\nX\nUPPER\nCASE\nX\nX\nX\n30\n", "UPPER CASE"},
+      {"KXDEF", "KX.DEF", "UPPER KX\n2400\n60\n", "UPPER KX"},
+      {"GT   ", "GTUSER.BBS", "1 UPPER GT 3 2400 6 7 30 9\n", "UPPER GT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write(c.file, c.contents);
+    EXPECT_EQ(Read(c.type).caller_name, c.name);
+  }
+  Bytes record = Pcb14Record(" 2400", "UPPER PCB", 30);
+  Write("PCBOARD.SYS", record);
+  EXPECT_EQ(Read("PCB14").caller_name, "UPPER PCB" + std::string(15, ' '));
+  // Both present: the lower-case name is the one read.
+  Write("kx.def", "LOWER KX\n2400\n60\n");
+  EXPECT_EQ(Read("KXDEF").caller_name, "LOWER KX");
 }
 
 TEST_F(DropFileFolderTest, ShortAndOddFilesEndInClearErrors) {

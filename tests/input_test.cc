@@ -2,10 +2,14 @@
 // time limit and idle time-out, sysop chat, F10 and the carrier.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/door_fixture.h"
 
 namespace kx::testing {
 namespace {
+
+using door::Colour;
 
 class InputTest : public DoorTest {
  protected:
@@ -85,6 +89,21 @@ TEST_F(InputTest, ErasingOnAnEmptyAnswerEchoesNothing) {
       << "two erasures echoed, the first BS on an empty answer none";
   EXPECT_EQ(w().caller.Row(17), "? c");
   EXPECT_EQ(w().Local(17), "? c");
+}
+
+TEST_F(InputTest, APromptWiderThanARowAsksOnItsLastWords) {
+  Start();
+  const std::string words = std::string(70, 'w') + " and more words";  // 85 characters
+  w().Type("yes\r");
+  door::SetColour(Colour::kMagenta);
+  EXPECT_EQ(Ask(words + "? "), "yes");
+  for (auto row : {std::function<std::string(int)>([&](int r) { return w().caller.Row(r); }),
+                   std::function<std::string(int)>([&](int r) { return w().Local(r); })}) {
+    EXPECT_EQ(row(17), std::string(70, 'w') + " and more");
+    EXPECT_EQ(row(18), "words? yes");
+  }
+  EXPECT_EQ(w().caller.ColourAt(18, 1), 5) << "the prompt keeps its colour";
+  EXPECT_EQ(msg_row, 19);
 }
 
 TEST_F(InputTest, ControlKeysAndBytesAbove127AreIgnored) {
@@ -253,6 +272,60 @@ TEST_F(InputTest, CarrierLossAtAPromptEndsTheCallWithoutAWord) {
   EXPECT_EQ(Log(), "");
 }
 
+// How a caller goes while a step sends its lines: the carrier drops, or the
+// BBS sends its hang-up signal (in a local call too).
+struct GoneCase {
+  const char* name;
+  const char* speed;
+  bool drop_carrier;
+  bool signal;
+};
+constexpr GoneCase kGoneCases[] = {
+    {"carrier lost", "2400", true, false},
+    {"hang-up signal, remote", "2400", false, true},
+    {"hang-up signal, local", "Local", false, true},
+    {"carrier lost on a speed beginning with L", "LoCal", true, false},
+};
+
+TEST_F(InputTest, ACallerGoneWhileAStepSendsLetsTheStepFinishAndEndsAtTheNextPrompt) {
+  for (const GoneCase& c : kGoneCases) {
+    SCOPED_TRACE(c.name);
+    Start(c.speed);
+    door::ShowMessage("before");
+    if (c.drop_carrier) w().caller.carrier = false;
+    if (c.signal) w().caller.signalled = true;
+    Sent();
+    // The rest of the step: its lines, and the writes between them.
+    int writes_done = 0;
+    door::ShowMessage("report of the step");
+    ++writes_done;
+    door::SendLine();
+    ++writes_done;
+    EXPECT_EQ(writes_done, 2) << "no send stops the step";
+    EXPECT_EQ(Sent(), "") << "nothing goes to a dead line";
+    EXPECT_EQ(EndsCall([&] { Ask("Option? "); }), 0);
+    EXPECT_EQ(Sent(), "") << "no prompt and no exit texts";
+    EXPECT_EQ(w().Local(18), "report of the step") << "the sysop still sees the step's lines";
+    EXPECT_EQ(w().script.waits, 0) << "the call ends before it waits";
+    EXPECT_EQ(Log(), "");
+    door::Detach();
+  }
+}
+
+TEST_F(InputTest, AHangUpWhileWaitingEndsEveryCallThatOpenedALineAndLocalOnesOnTheSignal) {
+  for (const GoneCase& c : kGoneCases) {
+    SCOPED_TRACE(c.name);
+    Start(c.speed);
+    w().Type("ab");
+    if (c.drop_carrier) w().HangUp();
+    if (c.signal) w().Signal();
+    EXPECT_EQ(EndsCall([&] { Ask("Option? "); }), 0);
+    EXPECT_LT(w().clock.seconds - call_start, 10) << "at once, not by the idle time-out";
+    EXPECT_EQ(w().caller.bytes.find("Keyboard timeout"), std::string::npos);
+    door::Detach();
+  }
+}
+
 TEST_F(InputTest, FourteenLineErrorsAreRetriedSilentlyAndTheFifteenthEndsTheCall) {
   Start();
   w().caller.failing_writes = 14;
@@ -285,6 +358,27 @@ TEST_F(InputTest, ASecondErrorWhileReportingOneIsNotTrappedAgain) {
   const std::string log = Log();
   EXPECT_EQ(log.substr(0, 19), "ERROR  53  AT LINE ") << "the first error is the one logged";
   EXPECT_EQ(log.find("ERROR", 1), std::string::npos) << "and only once";
+}
+
+TEST_F(InputTest, TheTrapsLinesTakeTheMessageWindowFromItsTopAndScrollNothing) {
+  Start();
+  door::PutAt(1, 1, "top row");
+  msg_row = 22;  // a prompt was answered on row 22
+  w().caller.failing_writes = 0;
+  out_text = "what was on its way";
+  EXPECT_EQ(EndsCall([&] { door::ErrorTrap(RunError(kFileNotFound, "galmap.fil: gone")); }), 1);
+  for (auto row : {std::function<std::string(int)>([&](int r) { return w().caller.Row(r); }),
+                   std::function<std::string(int)>([&](int r) { return w().Local(r); })}) {
+    EXPECT_EQ(row(1), "top row") << "nothing scrolled";
+    EXPECT_EQ(row(17), "File not found");
+    EXPECT_EQ(row(18), "Please notify SYSOP: Program failure");
+    EXPECT_TRUE(row(19).starts_with("Error  53 in line  ")) << row(19);
+    EXPECT_EQ(row(20), "");
+    EXPECT_EQ(row(21), "Now Exiting Kestrava...");
+    EXPECT_EQ(row(22), "Please stand by while the BBS is reloaded...");
+  }
+  EXPECT_TRUE(w().Local(25).starts_with("galmap.fil: gone")) << "the detail on the sysop's row only";
+  EXPECT_EQ(w().caller.bytes.find("galmap.fil"), std::string::npos);
 }
 
 TEST(ErrorLogLine, EveryNumberStandsBetweenBlanks) {

@@ -12,6 +12,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -30,6 +31,20 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A second caller on a second pseudo-terminal, on the same game folder.
+struct SecondLine {
+  SecondLine() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    grantpt(master);
+    unlockpt(master);
+    slave = ptsname(master);
+  }
+  ~SecondLine() { close(master); }
+  int master;
+  std::string slave;
+};
 
 class Kx50OverPty : public ::testing::Test {
  protected:
@@ -76,6 +91,28 @@ class Kx50OverPty : public ::testing::Test {
       dup2(null, 2);
       setsid();
       execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+
+  // Starts kx50 with arg in folder, its standard input and output on slave
+  // and KX50_COM1=- (the line a BBS hands a door on standard input/output);
+  // standard error goes to errors. -1 on failure.
+  static pid_t SpawnOnStdio(const std::string& folder, const std::string& slave, const char* arg,
+                            const std::string& errors = "/dev/null") {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(120);
+      setenv("KX50_COM1", "-", 1);
+      setsid();
+      const int line = open(slave.c_str(), O_RDWR);
+      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (line < 0 || err < 0) _exit(121);
+      dup2(line, 0);
+      dup2(line, 1);
+      dup2(err, 2);
+      execl(KX50_PATH, "kx50", arg, static_cast<char*>(nullptr));
       _exit(127);
     }
     return pid;
@@ -310,6 +347,29 @@ TEST_F(Kx50Local, ANewcomerAtTheSysopsTerminalPlaysFromNamingAShipToQuitting) {
   EXPECT_EQ(players.Read<store::PlayerRecord>(1).ship_name, store::FixedText("Kestrel", 24));
 }
 
+TEST_F(Kx50Local, TheBbssHangUpSignalsEndALocalCall) {
+  ASSERT_TRUE(WaitForText("Enter a name for your ship (24 chars max):"));
+  Drain();
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(WaitExit(3), 0) << "SIGTERM ends a local call at once";
+}
+
+TEST_F(Kx50OverPty, TheBbssHangUpSignalsEndALocalCallOnStandardInputAndOutput) {
+  std::ofstream(game_.File("kx.def")) << "Pty Caller\nLocal\n3600\n";
+  for (const int signal : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    SecondLine line;
+    pid_ = SpawnOnStdio(game_.path(), line.slave, "COM1");
+    std::swap(master_, line.master);
+    received_.clear();
+    from_ = 0;
+    ASSERT_TRUE(WaitFor("Hit <RETURN> to continue...")) << received_;
+    std::swap(master_, line.master);
+    kill(pid_, signal);
+    EXPECT_EQ(WaitExit(3), 0);
+  }
+}
+
 // A fight's outcome is on file before the next prompt: the caller moves into
 // a sector guarded by another player's fighters, attacks with 10 of them and
 // hangs up at the encounter's next question.
@@ -358,6 +418,120 @@ TEST_F(Kx50OverPty, AFightIsOnFileWhenTheCallerHangsUpAtTheNextPrompt) {
   EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
 }
 
+TEST_F(Kx50OverPty, ARemoteCallWhoseSpeedBeginsWithLEndsAtOnceOnHangUp) {
+  std::ofstream(game_.File("kx.def")) << "Pty Caller\nLoCal\n3600\n";
+  ASSERT_TRUE(StartAtPrompt()) << received_;
+  close(master_);
+  master_ = -1;
+  const auto hung_up = Clock::now();
+  EXPECT_EQ(WaitExit(5), 0);
+  EXPECT_LT(Clock::now() - hung_up, std::chrono::seconds(2)) << "the carrier is checked on every opened line";
+}
+
+// The last maintenance is days ago, and the galaxy is large enough that the
+// caller hangs up while the maintenance runs: the hang-up is noticed at the
+// closing line.
+TEST_F(Kx50OverPty, AHangUpDuringTheMaintenanceLeavesTheDayStoredAndTheNextCallRunsNone) {
+  const TempFolder big("kx50big");
+  const std::string path = big.path() + "/game";
+  ASSERT_EQ(std::system(("'" KXSETUP_PATH "' --sectors 30000 --players 20 '" + path + "' >/dev/null").c_str()), 0);
+  auto stored_day = [&] {
+    store::Folder folder = store::Folder::Open(path);
+    return store::RecordFile::Open("kx50info", 62, store::Access::kReadOnly, folder)
+        .Read<store::MaintenanceRecord>(2)
+        .last_maintenance_day;
+  };
+  {
+    store::Folder folder = store::Folder::Open(path);
+    store::RecordFile info = store::RecordFile::Open("kx50info", 62, store::Access::kReadWrite, folder);
+    store::MaintenanceRecord m = info.Read<store::MaintenanceRecord>(2);
+    m.last_maintenance_day = 13506;
+    info.Write(2, m);
+  }
+  std::ofstream(path + "/kx.def") << "Pty Caller\n9600\n3600\n";
+  pid_ = Spawn(path, slave_);
+  ASSERT_TRUE(WaitFor("Running Maintenance... Please Stand By (this may take a while)..")) << received_;
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(WaitExit(30), 0);
+  EXPECT_NE(stored_day(), 13506) << "the day of the run is on file";
+
+  SecondLine next;
+  pid_ = Spawn(path, next.slave);
+  std::string seen;
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (seen.find("Enter a name for your ship (24 chars max): ") == std::string::npos && Clock::now() < end) {
+    pollfd p{next.master, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(next.master, buf, sizeof buf);
+    if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(seen.find("Enter a name for your ship"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("Running Maintenance"), std::string::npos) << "no second run the same day";
+  kill(pid_, SIGHUP);
+  EXPECT_EQ(WaitExit(5), 0);
+}
+
+// A BBS that hands its doors the caller on standard input/output, the port
+// name in small letters, a DORINFO1.DEF in capitals, and a local call.
+struct StdioCase {
+  const char* name;
+  const char* arg;
+  const char* drop_file;
+  const char* speed;
+};
+
+TEST_F(Kx50OverPty, CallsOnStandardInputAndOutputArePlayedThere) {
+  const StdioCase cases[] = {
+      {"remote, com1, DORINFO1.DEF", "com1", "DORINFO1.DEF", "9600"},
+      {"local, COM1, dorinfo1.def", "COM1", "dorinfo1.def", "Local"},
+      {"local, Com1, DORINFO1.DEF", "Com1", "DORINFO1.DEF", "LOCAL"},
+  };
+  {
+    store::Folder folder = store::Folder::Open(game_.path());
+    store::RecordFile info = store::RecordFile::Open("kx50info", 62, store::Access::kReadWrite, folder);
+    store::ConfigRecord config = info.Read<store::ConfigRecord>(1);
+    config.bbs_type = store::FixedText("DORIN", 5);
+    info.Write(1, config);
+  }
+  std::remove(game_.File("kx.def").c_str());
+  for (const StdioCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(game_.File("dorinfo1.def").c_str());
+    std::remove(game_.File("DORINFO1.DEF").c_str());
+    std::ofstream(game_.File(c.drop_file)) << "BBS\nSYSOP\nX\nCOM1\n" << c.speed
+                                           << "\n0\nPty\nCaller\nX\n1\n10\n60\n";
+    SecondLine line;
+    pid_ = SpawnOnStdio(game_.path(), line.slave, c.arg);
+    ASSERT_GE(pid_, 0);
+    std::swap(master_, line.master);
+    received_.clear();
+    from_ = 0;
+    ASSERT_TRUE(WaitFor("Hit <RETURN> to continue...")) << received_;
+    Type("\r");
+    ASSERT_TRUE(WaitFor("Option (H=help)? ")) << received_;
+    Type("x");
+    EXPECT_TRUE(WaitFor("x")) << "keys are echoed on the line";
+    std::swap(master_, line.master);
+    close(line.master);  // the caller hangs up
+    line.master = -1;
+    EXPECT_EQ(WaitExit(5), 0);
+    EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
+  }
+}
+
+TEST_F(Kx50OverPty, AFailureOnStandardInputAndOutputBeforeTheLineIsOpenIsNotSilent) {
+  std::remove(game_.File("kx.def").c_str());
+  const std::string errors = game_.File("errors.txt");
+  pid_ = SpawnOnStdio(game_.path(), slave_, "com1", errors);
+  EXPECT_EQ(WaitExit(10), 1);
+  const std::string said = ReadFile(errors);
+  EXPECT_NE(said.find("kx50: File not found\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("kx50: Please notify SYSOP: Program failure\n"), std::string::npos) << said;
+  EXPECT_NE(ReadFile(game_.File("kx50.ERR")).find("ERROR  53 "), std::string::npos);
+}
+
 TEST_F(Kx50OverPty, SighupCountsAsCarrierLoss) {
   ASSERT_TRUE(StartAtPrompt()) << received_;
   const std::string before = Snapshot();
@@ -382,20 +556,6 @@ TEST_F(Kx50OverPty, AMissingKxlibStopsTheGameBeforeItShowsAnything) {
   pollfd p{master_, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 100), 0) << "nothing reached the caller";
 }
-
-// A second caller on a second pseudo-terminal, on the same game folder.
-struct SecondLine {
-  SecondLine() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    grantpt(master);
-    unlockpt(master);
-    slave = ptsname(master);
-  }
-  ~SecondLine() { close(master); }
-  int master;
-  std::string slave;
-};
 
 TEST_F(Kx50OverPty, TwoNodesStartingTogetherOnANewDayRunTheMaintenanceOnce) {
   // A large galaxy, so that one maintenance run lasts long enough for the two

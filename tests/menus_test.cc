@@ -191,18 +191,24 @@ TEST_F(MenusTest, InfoForAHeavyCruiserWithAGoldHull) {
   kills = 4;
   w.Type("I\r");
   Play({game::MainPrompt});
-  // Line 1 is 81 characters: the caller's 80 columns show all but its last.
-  const std::string first = kShipName + "  Class  3 ship (Heavy Cruiser) with a Gold Crystal hull.";
+  // Line 1 is 81 characters: too wide for a row, it goes on two, broken at
+  // the last blank that fits, each in yellow.
+  const std::string first = kShipName + "  Class  3 ship (Heavy Cruiser) with a Gold Crystal";
   EXPECT_NE(w.caller.bytes.find(first + "\r\n\r"), std::string::npos);
-  EXPECT_EQ(Rows(17, 5), (std::vector<std::string>{
+  EXPECT_EQ(w.caller.bytes.find(first + " hull."), std::string::npos);
+  EXPECT_EQ(Rows(17, 6), (std::vector<std::string>{
                              kMainPromptText + " I",
-                             first.substr(0, 80),
+                             first,
+                             "hull.",
                              // 15 + 60 + 400 + 50 + 120 - 100 to move; 15 + 60 + 200 to port.
                              "Costs:  545 to move,  275 to port",
                              "Laser Cannon Class:  2   Mines:  3  Your Strength:  95   Total Kills:  4",
                              kMainPromptText,
                          }));
   EXPECT_EQ(w.caller.ColourAt(18, 1), kYellow);
+  EXPECT_EQ(w.caller.ColourAt(19, 1), kYellow);
+  EXPECT_EQ(w.Local(18), first);
+  EXPECT_EQ(w.Local(19), "hull.");
 }
 
 TEST_F(MenusTest, InfoNamesEveryClassAndHull) {

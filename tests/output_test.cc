@@ -2,6 +2,9 @@
 // sysop's screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/door_fixture.h"
 
 namespace kx::testing {
@@ -32,6 +35,48 @@ TEST_F(OutputTest, MessageOnTheLastWindowRowBlanksTheFirstAndWrapsAround) {
   EXPECT_EQ(w().caller.Row(19), "line 19") << "older lines stay until overwritten";
   EXPECT_EQ(w().Local(17), "newest");
   EXPECT_EQ(w().Local(19), "line 19");
+}
+
+// A message line and the rows it takes, from msg_row 23 (so a second row
+// wraps round to 17).
+struct BreakCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> rows;
+};
+
+TEST_F(OutputTest, AMessageWiderThanARowGoesOnTwoRowsBrokenAtABlank) {
+  const std::string name(24, 'N');
+  const std::string info = name + "  Class  3 ship (Heavy Cruiser) with a Shining Crystal hull.";  // 84
+  const std::string solid(100, 'x');
+  const BreakCase cases[] = {
+      {"79 characters fit", std::string(78, 'a') + "b", {std::string(78, 'a') + "b"}},
+      {"84 characters", info, {name + "  Class  3 ship (Heavy Cruiser) with a Shining Crystal", "hull."}},
+      {"80 characters, blank at 79", std::string(79, 'c') + " d", {std::string(79, 'c'), "d"}},
+      {"no blank at all", solid, {solid.substr(0, 79), solid.substr(79)}},
+  };
+  for (const BreakCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    door::PutAt(1, 1, "top row");
+    msg_row = 23;
+    door::SetColour(Colour::kRed);
+    colour_seq += '\a';
+    door::ShowMessage(c.text);
+    const int rows = static_cast<int>(c.rows.size());
+    EXPECT_EQ(msg_row, rows == 1 ? 17 : 18);
+    for (int i = 0; i < rows; ++i) {
+      const int r = i == 0 ? 23 : 16 + i;
+      EXPECT_EQ(w().caller.Row(r), c.rows[i]) << r;
+      EXPECT_EQ(w().Local(r), c.rows[i]) << r;
+      EXPECT_EQ(w().caller.ColourAt(r, 1), 1) << "every part in the chosen colour";
+    }
+    EXPECT_EQ(w().caller.Row(1), "top row") << "nothing scrolled";
+    EXPECT_EQ(w().Local(1), "top row");
+    const std::string sent = Sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1) << "one bell";
+    door::Detach();
+  }
 }
 
 TEST_F(OutputTest, SendLineBytesAndYellowAfterEveryOutput) {
@@ -136,6 +181,29 @@ TEST_F(OutputTest, MinutesLeftIsWrittenOnlyWhenItChanges) {
   door::ShowMinutesLeft();
   EXPECT_EQ(w().caller.Row(24), " 58");
   STRINGS.minutes_shown = 22222;  // a redrawn status screen
+  door::ShowMinutesLeft();
+  EXPECT_NE(Sent(), "");
+}
+
+TEST_F(OutputTest, MinutesLeftBeyondSixteenBitsShowAsTheirTextCutToFourColumns) {
+  struct {
+    double minutes;
+    const char* shown;
+  } cases[] = {{32767, " 327"}, {32768, " 327"}, {40000, " 400"}, {1e7, " 1E+"}, {-40000, "-400"}, {1e36, " 1E+"}};
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    time_allowed = static_cast<float>(c.minutes * 60 + 30);
+    elapsed = 0;
+    door::ShowMinutesLeft();
+    EXPECT_EQ(w().caller.Row(24), c.shown);
+    EXPECT_EQ(w().Local(24), c.shown);
+  }
+  // 40000 and 40001 minutes both read " 400", but each is a new value.
+  time_allowed = 40000 * 60.0f;
+  door::ShowMinutesLeft();
+  Sent();
+  time_allowed = 40001 * 60.0f;
   door::ShowMinutesLeft();
   EXPECT_NE(Sent(), "");
 }

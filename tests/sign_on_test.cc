@@ -266,7 +266,7 @@ TEST_F(SignOnTest, CountsThatDisagreeWithTheFilesStopTheCallNamingTheFileAndWrit
   EXPECT_FALSE(Sent(kAskName));
   // The sysop's screen names the file; the caller is not told the details.
   bool named = false;
-  for (int r = 1; r <= 24; ++r) named = named || w.Local(r).find("galmap.fil") != std::string::npos;
+  for (int r = 1; r <= 25; ++r) named = named || w.Local(r).find("galmap.fil") != std::string::npos;
   EXPECT_TRUE(named);
   EXPECT_FALSE(Sent("galmap.fil"));
 }
