@@ -150,6 +150,19 @@ void MeasureShips(const SectorRecord* only = nullptr) {
 // The occupant list of a sector record, as the save path knows it.
 store::SlotList Occupants() { return store::SectorMergeRules(max_players).list; }
 
+// Removes every entry of player_slot from sector record s, in one locked step.
+void ListNowhereIn(int s) {
+  const store::SlotList list = Occupants();
+  store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> r) {
+    bool removed = false;
+    for (int k = store::PlaceOf(r, list, player_slot); k != 0; k = store::PlaceOf(r, list, player_slot)) {
+      store::SetPlace(r, list, k, 0);
+      removed = true;
+    }
+    return removed;
+  });
+}
+
 // The caller's record saved through the save path: mine merged with what the
 // file holds now against base. A record another node has marked destroyed
 // since base stays as the file holds it, and the call ends. Returns the
@@ -169,6 +182,11 @@ PlayerBytes SaveOwnRecord(const PlayerBytes& mine, const PlayerBytes& base) {
   std::copy(written.begin(), written.end(), GRIDS.player_record);
   KeepPlayerBase(written);
   if (destroyed_elsewhere) {
+    // A destroyed ship is listed nowhere: not where this node was taking it,
+    // nor in the sector it has loaded.
+    for (const int s : {static_cast<int>(sector), static_cast<int>(sector_base_of)}) {
+      if (s >= 1 && s <= sector_count) ListNowhereIn(s);
+    }
     SetPlayerState(store::Decode<PlayerRecord>(written), false);
     EndCallOfShipDestroyedElsewhere();
   }
