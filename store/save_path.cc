@@ -13,7 +13,8 @@ namespace kx::store {
 
 namespace {
 
-// A whole-file lock of one open file description: l_type, from start for length bytes.
+// Sets (F_WRLCK) or drops (F_UNLCK) the lock of bytes start..start+length-1 held by
+// this open file description, waiting while another holds any of them.
 int OfdLock(int fd, short type, off_t start, off_t length) {
   struct flock fl {};
   fl.l_type = type;
