@@ -13,6 +13,7 @@
 #include "store/game_files.h"
 #include "store/record_file.h"
 #include "store/records.h"
+#include "store/save_path.h"
 #include "store/shared_blocks.h"
 
 namespace kx::kxlib {
@@ -42,6 +43,37 @@ constexpr int kRebuiltFrom = 61;      // bytes 61-128 are rebuilt from the decod
 constexpr int kPlaces = 12;           // ships a sector's list holds
 constexpr float kDailyFuel = 25000;   // grams per day per (ship_class + 1)
 constexpr int kFreeSlotMark = '*';    // first byte of a free player slot
+// Records changed under one lock, read and written in one call each: a node
+// saving one of them waits that long at most.
+constexpr int kBatch = 256;
+
+// Runs change(record bytes, record number) on each record of file under the
+// record locks, kBatch records at a time; every record is written back.
+template <std::size_t kLength, class Change>
+void UpdateEach(RecordFile& file, int count, Change&& change) {
+  std::vector<uint8_t> bytes;
+  std::array<uint8_t, kLength> one;
+  int held = file.RecordCount();  // whole records in the file when last looked at
+  for (int first = 1, n = 0; first <= count; first += n) {
+    // A record beyond the file's end fails as its own read does, after every
+    // record before it has been written.
+    if (first > held) held = file.RecordCount();
+    if (first > held) {
+      file.Read(first, one);
+      throw RunError(kBadRecordNumber, file.name() + ": record " + std::to_string(first) + " does not exist");
+    }
+    n = std::min({kBatch, count - first + 1, held - first + 1});
+    store::UpdateRecords(file, first, n, bytes, [&](std::span<uint8_t> all) {
+      for (int i = 0; i < n; ++i) {
+        uint8_t* at = all.data() + static_cast<std::size_t>(i) * kLength;
+        std::copy(at, at + kLength, one.begin());
+        change(one, first + i);
+        std::copy(one.begin(), one.end(), at);
+      }
+      return true;
+    });
+  }
+}
 
 int16_t IntAt(const uint8_t* record, int pos) { return store::DecodeInt(record + pos - 1); }
 void SetIntAt(uint8_t* record, int pos, int16_t value) { store::EncodeInt(value, record + pos - 1); }
@@ -125,23 +157,19 @@ class Run {
 
   // Planets and ports regrow their goods; every sector record is written back.
   void GoodsPass() {
-    SectorBytes r;
-    for (int s = 1; s <= sector_count_; ++s) {
-      sectors_.Read(s, r);
+    UpdateEach<SectorRecord::kLength>(sectors_, sector_count_, [&](SectorBytes& r, int s) {
       RegrowGoods(r, kPlanetProduction, kPlanetGoods, days_);
       RegrowGoods(r, kPortRestock, kPortGoods, days_);
-      sectors_.Write(s, r);
       free_places_.Note(s, FirstFreePlace(r) != 0);
-    }
+    });
   }
 
   // Every live ship: the destroyed-today mark ages, the day's fuel is added,
-  // an active cloak is paid for or switches off. Free slots are not written.
+  // an active cloak is paid for or switches off. Free slots are written back
+  // as read.
   void ShipPass() {
-    PlayerBytes bytes;
-    for (int p = 1; p <= max_players_; ++p) {
-      players_.Read(p, bytes);
-      if (bytes[0] == kFreeSlotMark) continue;
+    UpdateEach<PlayerRecord::kLength>(players_, max_players_, [&](PlayerBytes& bytes, int p) {
+      if (bytes[0] == kFreeSlotMark) return;
       PlayerRecord ship = store::Decode<PlayerRecord>(bytes);
       FloorSingles(ship);
       // Destroyed today becomes destroyed: -(max_players + 20001) -> -(max_players + 1).
@@ -160,17 +188,14 @@ class Run {
       // Bytes 1-60 stay as read; 61-128 are rebuilt (113-118 come out as read).
       const auto rebuilt = store::Encode(ship);
       std::copy(rebuilt.begin() + (kRebuiltFrom - 1), rebuilt.end(), bytes.begin() + (kRebuiltFrom - 1));
-      players_.Write(p, bytes);
-    }
+    });
   }
 
   // Tenth day: each sector keeps only the entries of live ships that are
   // really there (not a free slot, in this sector, fighters above -1).
   void TidyShipLists() {
-    SectorBytes r;
     PlayerBytes ship;
-    for (int s = 1; s <= sector_count_; ++s) {
-      sectors_.Read(s, r);
+    UpdateEach<SectorRecord::kLength>(sectors_, sector_count_, [&](SectorBytes& r, int s) {
       for (int k = 1; k <= kPlaces; ++k) {
         const int16_t n = Occupant(r, k);
         if (n == 0) continue;
@@ -183,8 +208,7 @@ class Run {
         }
         if (!keep) SetOccupant(r, k, 0);
       }
-      sectors_.Write(s, r);
-    }
+    });
   }
 
   // Tenth day: an Energy Vampire gets into the stasis field of one random
@@ -192,13 +216,13 @@ class Run {
   void EnergyVampire() {
     if (sector_count_ < 1) return;
     const int s = RandomSector();
-    SectorBytes r;
-    sectors_.Read(s, r);
-    if (IntAt(r.data(), kStasisOwner) == 0) return;
-    // The sign bit set; a stored 0 (exponent byte 0) stays 0, a negative value stays as it is.
-    uint8_t* fuel = r.data() + (kStasisFuel - 1);
-    if (fuel[3] != 0) fuel[2] |= 0x80;
-    sectors_.Write(s, r);
+    store::UpdateRecord(sectors_, s, [](std::span<uint8_t> r) {
+      if (IntAt(r.data(), kStasisOwner) == 0) return false;
+      // The sign bit set; a stored 0 (exponent byte 0) stays 0, a negative value stays as it is.
+      uint8_t* fuel = r.data() + (kStasisFuel - 1);
+      if (fuel[3] != 0) fuel[2] |= 0x80;
+      return true;
+    });
   }
 
  private:
@@ -220,11 +244,19 @@ class Run {
     for (;;) {
       // A sector number outside the galaxy has no list to go back into.
       if (s >= 1 && s <= sector_count_) {
-        sectors_.Read(s, r);
-        const int k = FirstFreePlace(r);
-        if (k != 0) {
+        // Under the sector record's lock, inside the player records': the
+        // order the game takes the two in too.
+        bool placed = false;
+        store::UpdateRecord(sectors_, s, [&](std::span<uint8_t> bytes) {
+          std::copy(bytes.begin(), bytes.end(), r.begin());
+          const int k = FirstFreePlace(r);
+          if (k == 0) return false;
           SetOccupant(r, k, static_cast<int16_t>(p));
-          sectors_.Write(s, r);
+          std::copy(r.begin(), r.end(), bytes.begin());
+          placed = true;
+          return true;
+        });
+        if (placed) {
           free_places_.Note(s, FirstFreePlace(r) != 0);
           ship.sector = static_cast<int16_t>(s);
           ship.equipment(store::cloak_state) = 1;

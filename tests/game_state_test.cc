@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "game/game_state.h"
+#include "game/menus.h"
 #include "tests/game_fixture.h"
 
 namespace kx::testing {
@@ -147,6 +148,125 @@ TEST_F(GameStateTest, EnterSectorGoesOnToRandomSectorsUntilOneHasAFreePlace) {
   for (int s = 1; s <= GameFolder::kSectors; ++s) {
     if (s == 8) continue;
     EXPECT_EQ(game.ReadSector(s).occupants(12), 2) << "full sectors are left alone";
+  }
+}
+
+
+// --- Another node changes the same records between this node's read and save ---
+
+TEST_F(GameStateTest, SaveSectorKeepsWhatAnotherNodeChangedAndShowsItAfterwards) {
+  game.AddPlayer(2, "Other", "Other Ship");  // listed in sector 1's place 2
+  store::SectorRecord one = game.ReadSector(1);
+  ASSERT_EQ(one.occupants(1), kSlot);
+  LoadSector();  // this node's copy, without the ship of slot 3 and the mines
+  // Another node: a ship of slot 3 arrives, 4 mines are laid, slot 2 leaves.
+  game.AddPlayer(3, "Third", "Third Ship");
+  one = game.ReadSector(1);
+  one.occupants(2) = 0;
+  one.occupants(3) = 3;
+  one.sector_mines = 4;
+  game.WriteSector(1, one);
+  // This node: its ship leaves, 2 mines of its own are laid.
+  FreeOwnPlace(Place::kFirst);
+  sector_mines = 2;
+  SaveSector();
+  const store::SectorRecord saved = game.ReadSector(1);
+  EXPECT_EQ(saved.occupants.items, (std::array<int16_t, 12>{0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(saved.sector_mines, 6);
+  EXPECT_EQ(occupants(3), 3) << "the state holds the merged record";
+  EXPECT_EQ(sector_mines, 6);
+  EXPECT_EQ(ship_strength(3), 100) << "the ship that came is measured";
+}
+
+TEST_F(GameStateTest, SavePlayerAddsThisNodesDifferenceToTheFilesCounts) {
+  store::PlayerRecord r = game.ReadPlayer(kSlot);
+  r.fuel = 1000;
+  r.fighters = 100;
+  game.WritePlayer(kSlot, r);
+  Reload();
+  // Another node: the maintenance adds fuel, a fight costs 30 fighters.
+  r.fuel = 51000;
+  r.fighters = 70;
+  game.WritePlayer(kSlot, r);
+  // This node: a move costs 510 fuel, the holds are changed.
+  fuel = fuel - 510;
+  holds = 40;
+  SavePlayer();
+  const store::PlayerRecord saved = game.ReadPlayer(kSlot);
+  EXPECT_EQ(saved.fuel, 50490);
+  EXPECT_EQ(saved.fighters, 70);
+  EXPECT_EQ(saved.holds, 40);
+  EXPECT_EQ(fuel, 50490) << "the state holds the merged record";
+  EXPECT_EQ(fighters, 70);
+  // The merged record is the next save's base: nothing is added twice.
+  SavePlayer();
+  EXPECT_EQ(game.ReadPlayer(kSlot).fuel, 50490);
+}
+
+Step SaveThenPrompt() {
+  SavePlayer();
+  return {MainPrompt};
+}
+
+// A marker another node wrote into the caller's record, and what the caller is told.
+struct DestroyedCase {
+  float marker;
+  const char* told;
+};
+
+class DestroyedElsewhere : public GameTest, public ::testing::WithParamInterface<DestroyedCase> {};
+
+TEST_P(DestroyedElsewhere, TheShipStaysDestroyedAndTheCallEndsWithTheSignOnText) {
+  game.AddPlayer(2, "Killer", "Killer Ship");
+  Reload();
+  store::PlayerRecord lost = game.ReadPlayer(kSlot);
+  lost.fighters = GetParam().marker;
+  game.WritePlayer(kSlot, lost);
+  fuel = 1;  // this node's change, never saved
+  w.Type("\r");
+  EXPECT_EQ(Play({SaveThenPrompt}), 0);
+  EXPECT_EQ(game.ReadPlayer(kSlot), lost) << "the file's record is kept";
+  EXPECT_NE(w.caller.bytes.find(GetParam().told), std::string::npos);
+  EXPECT_NE(w.caller.bytes.find("Now Exiting Kestrava..."), std::string::npos);
+  EXPECT_EQ(w.caller.bytes.find("Option (H=help)?"), std::string::npos) << "no prompt after the save";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, DestroyedElsewhere,
+    ::testing::Values(DestroyedCase{-2, "Your ship was destroyed by Killer                  "},
+                      DestroyedCase{-(GameFolder::kPlayers + 1), "Your ship was destroyed by an unknown force...."},
+                      DestroyedCase{-(GameFolder::kPlayers + 20001),
+                                    "Your ship was destroyed today.. You may not play until tomorrow.."}));
+
+// An occupant entry that names no player slot is an empty place: no record is
+// read for it, and a ship entering takes its place.
+TEST_F(GameStateTest, AnOccupantEntryOutsideThePlayerSlotsIsAnEmptyPlace) {
+  for (const int16_t bad : {int16_t{99}, int16_t{-5}, int16_t{GameFolder::kPlayers + 1}}) {
+    SCOPED_TRACE(bad);
+    game.AddPlayer(2, "Crowd", "Crowd Ship");
+    store::SectorRecord three = game.ReadSector(3);
+    for (int k = 1; k <= 12; ++k) three.occupants(k) = 2;
+    three.occupants(7) = bad;
+    game.WriteSector(3, three);
+    sector = 3;
+    LoadSector();
+    EXPECT_EQ(occupants(7), 0);
+    EXPECT_EQ(ship_strength(6), 100);
+    EXPECT_TRUE(HasFreePlace(3));
+    EnterSector();
+    EXPECT_EQ(sector, 3) << "not sent on to a random sector";
+    EXPECT_EQ(game.ReadSector(3).occupants(7), kSlot);
+    EXPECT_EQ(occupants(7), kSlot);
+    // The same entry in the sector a save merges into.
+    three.occupants(7) = bad;
+    three.occupants(8) = 0;
+    game.WriteSector(3, three);
+    LoadSector();
+    occupants(8) = kSlot;
+    three.occupants(7) = bad;
+    SaveSector();
+    EXPECT_EQ(game.ReadSector(3).occupants(7), 0) << "written as an empty place";
+    EXPECT_EQ(game.ReadSector(3).occupants(8), kSlot);
   }
 }
 

@@ -112,6 +112,35 @@ TEST_F(SignOnTest, ANewShipIsListedInSectorOneAtItsArrival) {
   EXPECT_EQ(r.laser_shield, 0.0f);
 }
 
+// The listing of a new ship is written with the record that puts it in sector
+// 1: a call that ends before the arrival leaves no unlisted ship.
+TEST_F(SignOnTest, ANewShipIsListedWhenTheCallEndsAtTheReturnBeforeTheStatusScreen) {
+  game.AddPlayer(2, "Someone Else", "Other Ship");
+  w.Type("Star Runner\r").Type("y\r");  // hangs up at "Hit <RETURN>"
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(game.ReadPlayer(1).ship_name, store::FixedText("Star Runner", 24));
+  const store::SectorRecord one = game.ReadSector(1);
+  EXPECT_EQ(one.occupants(1), 2);
+  EXPECT_EQ(one.occupants(2), 1);
+  EXPECT_EQ(one.occupants(3), 0);
+}
+
+TEST_F(SignOnTest, AFullSectorOneEndsTheCallWithoutWritingTheNewShip) {
+  game.AddPlayer(2, "Crowd", "Crowd Ship");
+  store::SectorRecord one = game.ReadSector(1);
+  for (int k = 1; k <= 12; ++k) one.occupants(k) = 2;
+  game.WriteSector(1, one);
+  MaintainedToday(game);
+  const store::PlayerRecord free_slot = game.ReadPlayer(1);
+  w.Type("Star Runner\r").Type("y\r").Type("\r");
+  EXPECT_EQ(Play(), 0);
+  EXPECT_TRUE(Sent("Sector 1 is full. Please inform Sysop."));
+  EXPECT_TRUE(Sent("Now Exiting Kestrava..."));
+  EXPECT_TRUE(game.ReadPlayer(1).IsFree()) << "no ship on file that no sector lists";
+  EXPECT_EQ(game.ReadPlayer(1).ship_name, free_slot.ship_name);
+  EXPECT_EQ(game.ReadSector(1), one);
+}
+
 TEST_F(SignOnTest, AReturningPlayerIsFoundByNameWithoutNaming) {
   game.AddPlayer(1, "Someone Else", "Other Ship");
   store::PlayerRecord mine = game.AddPlayer(3, "Test Caller", "My Ship");

@@ -1,0 +1,232 @@
+// Several nodes on one galaxy: real kx50 processes on one game folder, each
+// with its caller on a pseudo-terminal of its own, played in a scripted order.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "store/record_file.h"
+#include "store/records.h"
+#include "tests/game_folder.h"
+
+namespace kx::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One node: kx50 COM1 in the game folder, its caller's line a pseudo-terminal
+// whose master side this plays.
+class Node {
+ public:
+  // Starts kx50 for caller (written to kx.def just before the start).
+  Node(const GameFolder& game, const std::string& caller) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    grantpt(master_);
+    unlockpt(master_);
+    const std::string slave = ptsname(master_);
+    std::ofstream(game.File("kx.def")) << caller << "\n9600\n3600\n";
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(game.path().c_str()) != 0) _exit(120);
+      setenv("KX50_COM1", slave.c_str(), 1);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      setsid();
+      execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Node() {
+    if (master_ >= 0) close(master_);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // Reads until text has arrived after what was waited for last, or 15 s pass.
+  bool WaitFor(const std::string& text) {
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (received_.find(text, from_) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n < 0 && errno == EIO) {
+        usleep(2000);  // kx50 has not opened its side yet
+        continue;
+      }
+      if (n <= 0) return false;
+      received_.append(buf, static_cast<std::size_t>(n));
+    }
+    from_ = received_.find(text, from_) + text.size();
+    return true;
+  }
+  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  // Waits for kx50 to end: its exit status, or -1 after 10 s.
+  int WaitExit() {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(5000);
+    }
+    return -1;
+  }
+  // Quits at the prompt and waits for the end.
+  int Quit() {
+    Type("q\r");
+    if (!WaitFor("(y/n)? ")) return -2;
+    Type("y\r");
+    return WaitExit();
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string received_;
+  std::size_t from_ = 0;
+};
+
+class MultiNode : public ::testing::Test {
+ protected:
+  // Starts a node for caller and signs it on as far as the prompt.
+  std::unique_ptr<Node> AtPrompt(const std::string& caller) {
+    auto node = std::make_unique<Node>(game_, caller);
+    EXPECT_TRUE(node->WaitFor("Hit <RETURN> to continue...")) << node->received();
+    node->Type("\r");
+    EXPECT_TRUE(node->WaitFor("Option (H=help)? ")) << node->received();
+    return node;
+  }
+  // Moves the node's ship to sector s and waits for the next prompt.
+  static void Move(Node& node, int s) {
+    node.Type("m\r");
+    ASSERT_TRUE(node.WaitFor("Move to? ")) << node.received();
+    node.Type(std::to_string(s) + "\r");
+    ASSERT_TRUE(node.WaitFor("Option (H=help)? ")) << node.received();
+  }
+  // Puts the ship of slot into sector s, listed in its first place.
+  void PlaceShip(int slot, const std::string& name, int s) {
+    store::PlayerRecord r = game_.AddPlayer(slot, name, name + " Ship");
+    store::SectorRecord one = game_.ReadSector(1);
+    for (int k = 1; k <= 12; ++k) {
+      if (one.occupants(k) == slot) one.occupants(k) = 0;
+    }
+    game_.WriteSector(1, one);
+    store::SectorRecord there = game_.ReadSector(s);
+    there.occupants(1) = static_cast<int16_t>(slot);
+    game_.WriteSector(s, there);
+    r.sector = static_cast<int16_t>(s);
+    r.previous_sector = static_cast<int16_t>(s);
+    game_.WritePlayer(slot, r);
+  }
+  static bool Lists(const store::SectorRecord& r, int slot) {
+    for (int k = 1; k <= 12; ++k) {
+      if (r.occupants(k) == slot) return true;
+    }
+    return false;
+  }
+
+  GameFolder game_;
+};
+
+// A is in sector 5; B arrives there; A leaves. Then B's record is marked
+// destroyed by A in the file while B plays: B's next save keeps it so, and B's
+// call ends with what sign-on tells the owner of such a ship.
+TEST_F(MultiNode, ShipsArriveAndLeaveOneSectorAndAShipDestroyedElsewhereStaysDestroyed) {
+  PlaceShip(1, "Alpha", 5);
+  PlaceShip(2, "Bravo", 2);  // 2 leads to 5
+  auto a = AtPrompt("Alpha");
+  auto b = AtPrompt("Bravo");
+  Move(*b, 5);
+  ASSERT_TRUE(Lists(game_.ReadSector(5), 1));
+  ASSERT_TRUE(Lists(game_.ReadSector(5), 2));
+  Move(*a, 2);
+  const store::SectorRecord five = game_.ReadSector(5);
+  EXPECT_TRUE(Lists(five, 2)) << "B stays listed where A's copy did not have it";
+  EXPECT_FALSE(Lists(five, 1)) << "A is gone from the sector it left";
+  EXPECT_TRUE(Lists(game_.ReadSector(2), 1));
+  EXPECT_EQ(a->Quit(), 0);
+
+  // A destroys B's ship while B plays (as a fight on A's node writes it).
+  store::PlayerRecord wreck = game_.ReadPlayer(2);
+  wreck.fighters = -1;
+  game_.WritePlayer(2, wreck);
+  b->Type("m\r");
+  ASSERT_TRUE(b->WaitFor("Move to? ")) << b->received();
+  b->Type("9\r");  // 5 leads to 9
+  ASSERT_TRUE(b->WaitFor("Your ship was destroyed by Alpha")) << b->received();
+  b->Type("\r");
+  EXPECT_TRUE(b->WaitFor("Now Exiting Kestrava...")) << b->received();
+  EXPECT_EQ(b->WaitExit(), 0);
+  const store::PlayerRecord after = game_.ReadPlayer(2);
+  EXPECT_EQ(after.fighters, -1) << "the ship stays destroyed";
+  EXPECT_EQ(after.sector, 5) << "the save kept the file's record, not the move";
+  EXPECT_FALSE(Lists(game_.ReadSector(5), 2)) << "the destroyed ship is listed nowhere";
+  EXPECT_FALSE(Lists(game_.ReadSector(9), 2));
+  EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
+}
+
+// Two newcomers both reach the naming of a ship with the same free slot noted;
+// each gets a slot of its own and is listed in sector 1.
+TEST_F(MultiNode, TwoNewCallersSigningOnAtOnceGetTwoSlots) {
+  Node x(game_, "Newcomer X");
+  ASSERT_TRUE(x.WaitFor("Enter a name for your ship (24 chars max): ")) << x.received();
+  Node y(game_, "Newcomer Y");
+  ASSERT_TRUE(y.WaitFor("Enter a name for your ship (24 chars max): ")) << y.received();
+  for (Node* node : {&x, &y}) {
+    node->Type(node == &x ? "Xebec\r" : "Yawl\r");
+    ASSERT_TRUE(node->WaitFor("y/n? ")) << node->received();
+  }
+  x.Type("y\r");
+  ASSERT_TRUE(x.WaitFor("Hit <RETURN> to continue...")) << x.received();
+  y.Type("y\r");
+  ASSERT_TRUE(y.WaitFor("Hit <RETURN> to continue...")) << y.received();
+  int slot_x = 0, slot_y = 0;
+  for (int slot = 1; slot <= GameFolder::kPlayers; ++slot) {
+    const store::PlayerRecord r = game_.ReadPlayer(slot);
+    if (r.player_name == store::FixedText("Newcomer X", 24)) slot_x = slot;
+    if (r.player_name == store::FixedText("Newcomer Y", 24)) slot_y = slot;
+  }
+  EXPECT_NE(slot_x, 0);
+  EXPECT_NE(slot_y, 0);
+  EXPECT_NE(slot_x, slot_y);
+  EXPECT_EQ(game_.ReadPlayer(slot_y).ship_name, store::FixedText("Yawl", 24));
+  const store::SectorRecord one = game_.ReadSector(1);
+  EXPECT_TRUE(Lists(one, slot_x));
+  EXPECT_TRUE(Lists(one, slot_y));
+  for (Node* node : {&x, &y}) {
+    node->Type("\r");
+    ASSERT_TRUE(node->WaitFor("Option (H=help)? ")) << node->received();
+    EXPECT_EQ(node->Quit(), 0);
+  }
+  EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
+}
+
+}  // namespace
+}  // namespace kx::testing
