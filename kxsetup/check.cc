@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -286,7 +287,8 @@ class Checker {
     if (sectors_ <= 0 || players_ <= 0) return;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       const store::PlayerRecord& p = slots[i];
-      if (!p.IsFree() && (p.sector < 1 || p.sector > sectors_)) {
+      // A negative sector number hides the ship there; sign-on makes it positive.
+      if (!p.IsFree() && (std::abs(p.sector) < 1 || std::abs(p.sector) > sectors_)) {
         Fault("players.fil: player slot " + N(static_cast<long>(i) + 1) + " (" + Trimmed(p.player_name) +
               ") is in sector " + N(p.sector) + ", which is no sector (sectors run 1.." + N(sectors_) + ")");
       }

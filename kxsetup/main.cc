@@ -145,12 +145,15 @@ Command Parse(int argc, char** argv) {
       flag(cmd.force);
     } else if (name == "--sectors") {
       const std::string text = value();
-      cmd.galaxy.sectors = static_cast<int>(WholeNumber(name, text, 1, kx::setup::kMostSectors));
-      if (cmd.galaxy.sectors < kx::setup::kFewestSectors) {
+      const bool small_number = !text.empty() && text.size() <= 2 &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+      if (small_number && std::stoi(text) < kx::setup::kFewestSectors) {
         throw UsageError("--sectors " + text + " is too few: the smallest playable galaxy has " +
                          std::to_string(kx::setup::kFewestSectors) +
                          " sectors (room for a port of every class, and a way out of every sector)");
       }
+      cmd.galaxy.sectors =
+          static_cast<int>(WholeNumber(name, text, kx::setup::kFewestSectors, kx::setup::kMostSectors));
       cmd.making_option = true;
     } else if (name == "--players") {
       cmd.galaxy.players = static_cast<int>(WholeNumber(name, value(), 1, kx::store::kMostPlayers));

@@ -480,12 +480,15 @@ TEST(kxsetupProgram, BadCommandLineIsOneLineStatusTwoAndWritesNothing) {
 
 TEST(kxsetupProgram, TooFewSectorsNamesTheSmallestSize) {
   testing::TempFolder tmp{"kxsetup_test"};
-  for (const char* few : {"1", "10"}) {
+  for (const char* few : {"0", "1", "10"}) {
     const RunResult run = RunKxsetup({"--sectors", few, tmp.Sub("game")});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(std::string("--sectors ") + few + " is too few"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("smallest playable galaxy has 11 sectors"), std::string::npos) << run.err;
   }
+  // Numbers that are no size at all are told the playable range.
+  const RunResult too_many = RunKxsetup({"--sectors", "32768", tmp.Sub("game")});
+  EXPECT_NE(too_many.err.find("from 11 to 32767"), std::string::npos) << too_many.err;
   const RunResult smallest = RunKxsetup({"--sectors", "11", "--seed", "3", tmp.Sub("game")});
   ASSERT_EQ(smallest.status, 0) << smallest.err;
   EXPECT_EQ(RunKxsetup({"--check", tmp.Sub("game")}).status, 0);
@@ -805,6 +808,23 @@ TEST(kxsetupCheck, LiveAndDestroyedShipsOffTheLists) {
   const CheckReport report = CheckGameFolder(g.path());
   ASSERT_EQ(report.findings.size(), 1u) << Shown(report);
   EXPECT_TRUE(HasFinding(report, false, {"player slot 2", "no sector lists it"})) << Shown(report);
+}
+
+// A negative sector number hides a ship in that sector: no fault, and no
+// warning that no list holds it.
+TEST(kxsetupCheck, AShipHiddenByANegativeSectorIsSound) {
+  GameFolder g;
+  g.AddPlayer(2, "Ann", "Star");
+  auto one = g.ReadSector(1);
+  one.occupants.items.fill(0);
+  g.WriteSector(1, one);
+  auto ann = g.ReadPlayer(2);
+  ann.sector = -1;
+  g.WritePlayer(2, ann);
+  EXPECT_TRUE(CheckGameFolder(g.path()).findings.empty()) << Shown(CheckGameFolder(g.path()));
+  ann.sector = static_cast<int16_t>(-(GameFolder::kSectors + 1));
+  g.WritePlayer(2, ann);
+  EXPECT_TRUE(HasFinding(CheckGameFolder(g.path()), true, {"player slot 2", "which is no sector"}));
 }
 
 // A damaged name holding a NUL, an ESC sequence and a PC character set
