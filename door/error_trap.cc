@@ -162,6 +162,7 @@ void ErrorTrap(const RunError& error) {
     // The report takes the message window from its top, so that it and the
     // exit's lines below it (down to row 22) are all seen and nothing scrolls.
     msg_row = 17;
+    internal::BlankMessageRow(msg_row);
     for (const std::string& text : lines) {
       ShowMessage(text);
       if (!internal::Remote() && w.seams.report) w.seams.report(text);

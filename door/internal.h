@@ -63,6 +63,10 @@ void LocalPrint(std::string_view text);
 // Ends the line on the local console.
 void LocalNewLine();
 
+// Blanks row of the message window on both sides (the caller's side with the
+// next output) before a line is shown there out of the window's order.
+void BlankMessageRow(int row);
+
 // The end of a call whose carrier is gone: the error line is logged if an error
 // is being handled, nothing is shown, and the call ends.
 [[noreturn]] void EndWithoutWords();

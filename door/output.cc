@@ -121,6 +121,14 @@ void AdvanceMessageRow() {
 
 }  // namespace
 
+void internal::BlankMessageRow(int row) {
+  Console& console = LocalConsole();
+  console.MoveTo(row, 1);
+  console.Print(std::string(79, ' '));
+  colour_seq += std::string(1, kEsc) + "[" + Decimal(row) + ";1H";
+  colour_seq += std::string(1, kEsc) + "[K";
+}
+
 void BuildColours() {
   BlockText<16>* sequences[] = {&COLORS.blue, &COLORS.green, &COLORS.cyan, &COLORS.red,
                                 &COLORS.magenta, &COLORS.yellow, &COLORS.white};
