@@ -61,6 +61,7 @@ struct Figures {
   long hangups_closed = 0;     // the pty master closed at a prompt
   long hangups_signalled = 0;  // SIGHUP sent to kx50 at a prompt
   long sector1_full = 0;       // "Sector 1 is full. Please inform Sysop."
+  double first_full_at = -1;   // seconds into the soak of the first of them; -1 = none
   long player_file_full = 0;   // "Player file is full. Please inform Sysop."
   long newcomers = 0;          // "I don't see you in my records..."
   long ships_named = 0;        // names confirmed at "y/n? "
@@ -116,7 +117,7 @@ struct Node {
   int index = 0;
   std::mt19937_64 rng;
   std::vector<std::string> names;  // names this node's callers named a ship under
-  int next_name = 1;               // number of the next new name
+  bool refused = false;            // this call was sent away: "Sector 1 is full"
 
   Phase phase = Phase::kIdle;
   std::string name;           // the caller of this call
@@ -211,6 +212,8 @@ int RunProgram(const std::vector<std::string>& args, bool quiet) {
 class Soak {
  public:
   Soak(Options o, std::string folder) : o_(std::move(o)), folder_(std::move(folder)) {
+    // Each node's callers: together at most 60% of the player slots, 16 a node.
+    pool_ = std::clamp(o_.players * 6 / 10 / o_.nodes, 1, 16);
     for (int i = 0; i < o_.nodes; ++i) {
       Node n;
       n.index = i + 1;
@@ -240,6 +243,7 @@ class Soak {
   // Plays until the time is up and every call has ended.
   void Play() {
     const Clock::time_point begin = Clock::now();
+    begin_ = begin;
     const Clock::time_point end = begin + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(o_.seconds));
     for (Node& n : nodes_) n.due = begin + Ms(n.Pick(50));
@@ -328,14 +332,24 @@ class Soak {
     }
   }
 
+  // The k-th caller of node n's pool.
+  static std::string PoolName(const Node& n, int k) {
+    return "Soak Caller " + std::to_string(n.index) + "-" + std::to_string(k);
+  }
+
   void StartCall(Node& n) {
-    // A returning caller or a new one, drawn by the node's own generator.
-    if (!n.names.empty() && n.Draw() < 0.6) {
+    // A returning caller or a new one, drawn by the node's own generator. Each
+    // node has a fixed pool of callers, so the player file does not fill.
+    std::vector<int> strangers;  // numbers of the pool's callers without a ship
+    for (int k = 1; k <= pool_; ++k) {
+      if (std::find(n.names.begin(), n.names.end(), PoolName(n, k)) == n.names.end()) strangers.push_back(k);
+    }
+    if (!strangers.empty() && (n.names.empty() || n.Draw() < 0.4)) {
+      n.name = PoolName(n, strangers[static_cast<std::size_t>(n.Pick(static_cast<int>(strangers.size())))]);
+      n.has_ship = false;
+    } else {
       n.name = n.names[static_cast<std::size_t>(n.Pick(static_cast<int>(n.names.size())))];
       n.has_ship = true;
-    } else {
-      n.name = "Soak Caller " + std::to_string(n.index) + "-" + std::to_string(n.next_name++);
-      n.has_ship = false;
     }
     {
       std::ofstream drop(folder_ + "/kx.def", std::ios::trunc);
@@ -380,6 +394,7 @@ class Soak {
     n.sector = 0;
     n.naming = false;
     n.named_now = false;
+    n.refused = false;
     n.reached_prompt = false;
     n.first_sector = 0;
     n.last_prompt.clear();
@@ -489,7 +504,14 @@ class Soak {
       case Cue::kPassword: return Type(n, "soak\r", kHangUp);
       case Cue::kSure: return Type(n, "n\r", kHangUp);
       case Cue::kTargetSector: return Type(n, "1\r", kHangUp);
-      case Cue::kSector1Full: ++f_.sector1_full; Note(n, "Sector 1 is full"); return;
+      case Cue::kSector1Full:
+        ++f_.sector1_full;
+        if (f_.first_full_at < 0) {
+          f_.first_full_at = std::chrono::duration<double>(Clock::now() - begin_).count();
+        }
+        n.refused = true;
+        Note(n, "Sector 1 is full");
+        return;
       case Cue::kPlayerFileFull: ++f_.player_file_full; return;
       case Cue::kNewcomer:
         ++f_.newcomers;
@@ -602,7 +624,8 @@ class Soak {
     n.hang_up = false;
     n.keys.clear();
     n.naming = false;
-    n.due = Clock::now() + Ms(n.Pick(100));
+    // A caller sent away tries again a little later.
+    n.due = Clock::now() + Ms(n.Pick(100) + (n.refused ? 500 : 0));
     Note(n, "call ended");
   }
 
@@ -613,6 +636,8 @@ class Soak {
   std::set<std::string> out_of_fuel_;   // callers who cannot move any more
   std::set<std::string> unarrived_;     // named a ship, never reached the main prompt with it since
   Figures f_;
+  int pool_ = 1;  // callers of each node
+  Clock::time_point begin_;
   bool over_ = false;
   bool killed_all_ = false;  // the calls left a minute after the end were killed
 };
@@ -694,12 +719,14 @@ int main(int argc, char** argv) {
               f.hangups_signalled);
   std::printf("  ships named              %ld (newcomers %ld)\n", f.ships_named, f.newcomers);
   std::printf("  out of fuel              %ld\n", f.out_of_fuel);
-  std::printf("  \"Sector 1 is full\" seen  %ld\n", f.sector1_full);
+  std::printf("  \"Sector 1 is full\" seen  %ld", f.sector1_full);
+  if (f.first_full_at >= 0) std::printf(" (first after %.1f s)", f.first_full_at);
+  std::printf("\n");
   std::printf("  \"Player file is full\"    %ld\n", f.player_file_full);
   std::printf("  live ships               %d\n", listing.live_ships);
   std::printf("  stale listings           %d\n", listing.stale_listings);
   std::printf("  ships listed twice       %d\n", listing.listed_twice);
-  std::printf("  unlisted ships           %d (%d of them named, then hung up before the first arrival)\n",
+  std::printf("  unlisted ships           %d (%d of them named, then no arrival: hang-up or sector 1 full)\n",
               listing.unlisted, unlisted_unarrived);
   std::printf("  slot collisions          %ld (strangers again at a call %ld, ships lost at the end %d, "
               "names in two slots %d)\n",
