@@ -1,58 +1,47 @@
 #include "game/game_state.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
 #include "game/record_files.h"
+#include "game/sign_on.h"
+#include "store/save_path.h"
 #include "store/codec.h"
 
 namespace kx::game {
 namespace {
 
+using store::PlayerRecord;
+using store::SectorRecord;
+using PlayerBytes = std::array<uint8_t, PlayerRecord::kLength>;
+using SectorBytes = std::array<uint8_t, SectorRecord::kLength>;
+
+constexpr int kFightersAt = 73;  // byte position of fighters in a player record
+
 std::span<uint8_t> CopyBytes() { return {GRIDS.player_record, sizeof GRIDS.player_record}; }
+std::span<uint8_t> SectorBase() { return {GRIDS.sector_record, sizeof GRIDS.sector_record}; }
+
+// The caller's record as the player state was last set from it or saved to
+// it (the base of SavePlayer's merge); unset until the first unpack or save.
+PlayerBytes player_base;
+bool have_player_base = false;
+// The sector whose record GRIDS.sector_record holds (the base of SaveSector's
+// merge); 0 = none.
+int16_t sector_base_of = 0;
 
 // A single's integer part, as the player state holds it.
 float Floor(float x) { return std::floor(x); }
 
-}  // namespace
-
-store::PlayerRecord RecordCopy() {
-  return store::Decode<store::PlayerRecord>(std::span<const uint8_t>(CopyBytes()));
+void KeepPlayerBase(std::span<const uint8_t> bytes) {
+  std::copy(bytes.begin(), bytes.end(), player_base.begin());
+  have_player_base = true;
 }
 
-void ReadOwnRecord() { PlayerFile().Read(player_slot, CopyBytes()); }
-
-void WriteOwnRecord(const store::PlayerRecord& record) {
-  const auto bytes = store::Encode(record);
-  std::copy(bytes.begin(), bytes.end(), GRIDS.player_record);
-  PlayerFile().Write(player_slot, std::span<const uint8_t>(bytes));
-}
-
-void UnpackPlayer() {
-  const store::PlayerRecord r = RecordCopy();
-  ship_name = r.ship_name;
-  ship_class = r.ship_class;
-  sector = r.sector;
-  fuel = Floor(r.fuel);
-  gold = Floor(r.gold);
-  fighters = Floor(r.fighters);
-  armor = Floor(r.armor);
-  holds = r.holds;
-  cargo = r.cargo;
-  mines = r.mines;
-  hull_colour = r.hull_colour;
-  laser_shield = Floor(r.laser_shield);
-  equipment = r.equipment;
-  unused_113 = r.unused_113;
-  previous_sector = r.previous_sector;
-  kills = r.kills;
-  rebel_strength = Floor(r.rebel_strength);
-  imperial_berserkers = Floor(r.imperial_berserkers);
-  cruiser_sector = r.cruiser_sector;
-}
-
-void SavePlayer() {
-  store::PlayerRecord r = RecordCopy();  // bytes 1-60 as the copy holds them
+// The player state and bytes 1-60 of the record copy, as one record.
+PlayerRecord StateRecord() {
+  PlayerRecord r = RecordCopy();
   r.ship_class = ship_class;
   r.sector = sector;
   r.fuel = fuel;
@@ -71,13 +60,59 @@ void SavePlayer() {
   r.rebel_strength = rebel_strength;
   r.imperial_berserkers = imperial_berserkers;
   r.cruiser_sector = cruiser_sector;
-  WriteOwnRecord(r);
+  return r;
 }
 
-void LoadSector() {
-  SectorFile().Read(sector, std::span<uint8_t>(GRIDS.sector_record));
-  const store::SectorRecord r =
-      store::Decode<store::SectorRecord>(std::span<const uint8_t>(GRIDS.sector_record));
+// Sets the player state from r; singles lose their fractions when floor is set.
+void SetPlayerState(const PlayerRecord& r, bool floor) {
+  auto single = [floor](float x) { return floor ? Floor(x) : x; };
+  ship_name = r.ship_name;
+  ship_class = r.ship_class;
+  sector = r.sector;
+  fuel = single(r.fuel);
+  gold = single(r.gold);
+  fighters = single(r.fighters);
+  armor = single(r.armor);
+  holds = r.holds;
+  cargo = r.cargo;
+  mines = r.mines;
+  hull_colour = r.hull_colour;
+  laser_shield = single(r.laser_shield);
+  equipment = r.equipment;
+  unused_113 = r.unused_113;
+  previous_sector = r.previous_sector;
+  kills = r.kills;
+  rebel_strength = single(r.rebel_strength);
+  imperial_berserkers = single(r.imperial_berserkers);
+  cruiser_sector = r.cruiser_sector;
+}
+
+// The sector state as one record.
+SectorRecord SectorStateRecord() {
+  SectorRecord r;
+  r.planet_owner = planet_owner;
+  r.planet_production = planet_production;
+  r.planet_goods = planet_goods;
+  r.colony_defence = colony_defence;
+  r.port_class = port_class;
+  r.port_restock = port_restock;
+  r.port_goods = port_goods;
+  r.fighter_owner = fighter_owner;
+  r.fighter_count = fighter_count;
+  r.fighter_password = store::FixedText(fighter_password, 12);
+  r.attack_pattern = attack_pattern;
+  r.sector_mines = sector_mines;
+  r.stasis_owner = stasis_owner;
+  r.stasis_fuel = stasis_fuel;
+  r.stasis_gold = stasis_gold;
+  r.stasis_password = store::FixedText(stasis_password, 12);
+  r.occupants = occupants;
+  return r;
+}
+
+// Sets the sector state from r; an occupant entry that names no player slot
+// is an empty place.
+void SetSectorState(const SectorRecord& r) {
   planet_owner = r.planet_owner;
   planet_production = r.planet_production;
   planet_goods = r.planet_goods;
@@ -96,57 +131,189 @@ void LoadSector() {
   stasis_password = r.stasis_password;
   occupants = r.occupants;
   for (int k = 1; k <= 12; ++k) {
+    if (!store::IsSlot(occupants(k), max_players)) occupants(k) = 0;
+  }
+}
+
+// ship_strength of every other ship listed (when only is 0) or of the ships
+// listed in places where only differs from the state.
+void MeasureShips(const SectorRecord* only = nullptr) {
+  for (int k = 1; k <= 12; ++k) {
     const int slot = occupants(k);
     if (slot == 0 || slot == player_slot) continue;
-    const store::PlayerRecord other = ReadPlayerRecord(slot);
+    if (only != nullptr && only->occupants(k) == slot) continue;
+    const PlayerRecord other = ReadPlayerRecord(slot);
     ship_strength(k) = other.fighters + other.armor;
   }
+}
+
+// The occupant list of a sector record, as the save path knows it.
+store::SlotList Occupants() { return store::SectorMergeRules(max_players).list; }
+
+// The caller's record saved through the save path: mine merged with what the
+// file holds now against base. A record another node has marked destroyed
+// since base stays as the file holds it, and the call ends. Returns the
+// record written.
+PlayerBytes SaveOwnRecord(const PlayerBytes& mine, const PlayerBytes& base) {
+  PlayerBytes written{};
+  bool destroyed_elsewhere = false;
+  store::UpdateRecord(PlayerFile(), player_slot, [&](std::span<uint8_t> file) {
+    const float marker = store::DecodeSingle(file.data() + kFightersAt - 1);
+    destroyed_elsewhere = marker < 0 && store::DecodeSingle(base.data() + kFightersAt - 1) >= 0;
+    if (!destroyed_elsewhere) {
+      store::MergeRecord<PlayerRecord>(store::PlayerMergeRules(), base, file, mine, file);
+    }
+    std::copy(file.begin(), file.end(), written.begin());
+    return !destroyed_elsewhere;
+  });
+  std::copy(written.begin(), written.end(), GRIDS.player_record);
+  KeepPlayerBase(written);
+  if (destroyed_elsewhere) {
+    SetPlayerState(store::Decode<PlayerRecord>(written), false);
+    EndCallOfShipDestroyedElsewhere();
+  }
+  return written;
+}
+
+}  // namespace
+
+store::PlayerRecord RecordCopy() {
+  return store::Decode<store::PlayerRecord>(std::span<const uint8_t>(CopyBytes()));
+}
+
+void ReadOwnRecord() { PlayerFile().Read(player_slot, CopyBytes()); }
+
+void WriteOwnRecord(const store::PlayerRecord& record) {
+  PlayerBytes base;
+  std::copy(CopyBytes().begin(), CopyBytes().end(), base.begin());
+  SaveOwnRecord(store::Encode(record), base);
+}
+
+void UnpackPlayer() {
+  KeepPlayerBase(CopyBytes());
+  SetPlayerState(RecordCopy(), true);
+}
+
+// Every save of a shared record goes through the save path (lock, read, merge,
+// write, unlock): SavePlayer and SaveSector for the caller's ship and sector,
+// ClaimPlace and ClaimSlotAndPlace where taking a place must be one locked
+// step. The commands still to come plug in here too: ports and planets
+// (goods), fights and attacks on another player's ship, fighters or colony
+// (that player's record and the sector, merged against the copy read for the
+// fight), colonies, stasis fields, mines and stationed fighters (SaveSector),
+// and the lottery, whose jackpot update is a locked read-modify-write of
+// lottery.fil record 1 with store::UpdateRecord.
+void SavePlayer() {
+  const PlayerBytes mine = store::Encode(StateRecord());
+  PlayerBytes base;
+  if (have_player_base) {
+    base = player_base;
+  } else {
+    std::copy(CopyBytes().begin(), CopyBytes().end(), base.begin());
+  }
+  const PlayerBytes written = SaveOwnRecord(mine, base);
+  // The state holds the merged record (unchanged when nothing was merged in).
+  if (written != mine) SetPlayerState(store::Decode<PlayerRecord>(written), false);
+}
+
+void LoadSector() {
+  SectorFile().Read(sector, SectorBase());
+  sector_base_of = sector;
+  SetSectorState(store::Decode<SectorRecord>(std::span<const uint8_t>(SectorBase())));
+  MeasureShips();
   ReadOwnRecord();
 }
 
 void SaveSector() {
-  store::SectorRecord r;
-  r.planet_owner = planet_owner;
-  r.planet_production = planet_production;
-  r.planet_goods = planet_goods;
-  r.colony_defence = colony_defence;
-  r.port_class = port_class;
-  r.port_restock = port_restock;
-  r.port_goods = port_goods;
-  r.fighter_owner = fighter_owner;
-  r.fighter_count = fighter_count;
-  r.fighter_password = store::FixedText(fighter_password, 12);
-  r.attack_pattern = attack_pattern;
-  r.sector_mines = sector_mines;
-  r.stasis_owner = stasis_owner;
-  r.stasis_fuel = stasis_fuel;
-  r.stasis_gold = stasis_gold;
-  r.stasis_password = store::FixedText(stasis_password, 12);
-  r.occupants = occupants;
-  const auto bytes = store::Encode(r);
-  std::copy(bytes.begin(), bytes.end(), GRIDS.sector_record);
-  SectorFile().Write(sector, std::span<const uint8_t>(bytes));
+  const SectorRecord before = SectorStateRecord();
+  const SectorBytes mine = store::Encode(before);
+  SectorBytes base;
+  const bool have_base = sector_base_of == sector;
+  if (have_base) std::copy(SectorBase().begin(), SectorBase().end(), base.begin());
+  SectorBytes written{};
+  const store::MergeRules rules = store::SectorMergeRules(max_players);
+  store::UpdateRecord(SectorFile(), sector, [&](std::span<uint8_t> file) {
+    // Without a copy of this record the file's own is the base: this node's
+    // values are written as they are.
+    if (!have_base) std::copy(file.begin(), file.end(), base.begin());
+    store::MergeRecord<SectorRecord>(rules, base, file, mine, file);
+    std::copy(file.begin(), file.end(), written.begin());
+    return true;
+  });
+  std::copy(written.begin(), written.end(), GRIDS.sector_record);
+  sector_base_of = sector;
+  // The state holds the merged record: what is really there.
+  if (written != mine) {
+    SetSectorState(store::Decode<SectorRecord>(std::span<const uint8_t>(written)));
+    MeasureShips(&before);
+  }
+}
+
+bool ClaimPlace(int s) {
+  const store::SlotList list = Occupants();
+  bool placed = false;
+  store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> r) {
+    if (store::PlaceOf(r, list, player_slot) != 0) {
+      placed = true;  // listed there already: never twice
+      return false;
+    }
+    const int k = store::FreePlaceOf(r, list);
+    if (k == 0) return false;
+    store::SetPlace(r, list, k, player_slot);
+    placed = true;
+    return true;
+  });
+  return placed;
+}
+
+Claim ClaimSlotAndPlace(const std::string& name24, int s,
+                        const std::function<store::PlayerRecord(const store::PlayerRecord&)>& build) {
+  const store::SlotList list = Occupants();
+  PlayerBytes written{};
+  Claim claim = Claim::kDone;
+  store::UpdateRecord(PlayerFile(), player_slot, [&](std::span<uint8_t> own) {
+    const PlayerRecord on_file = store::Decode<PlayerRecord>(std::span<const uint8_t>(own));
+    if (!on_file.IsFree() && on_file.player_name != name24) {
+      claim = Claim::kSlotTaken;
+      return false;
+    }
+    // The sector's lock inside the player record's: the one order of the two.
+    store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> r) {
+      if (store::PlaceOf(r, list, player_slot) != 0) return false;
+      const int k = store::FreePlaceOf(r, list);
+      if (k == 0) {
+        claim = Claim::kSectorFull;
+        return false;
+      }
+      store::SetPlace(r, list, k, player_slot);
+      return true;
+    });
+    if (claim != Claim::kDone) return false;
+    written = store::Encode(build(on_file));
+    std::copy(written.begin(), written.end(), own.begin());
+    return true;
+  });
+  if (claim != Claim::kDone) return claim;
+  std::copy(written.begin(), written.end(), GRIDS.player_record);
+  KeepPlayerBase(written);
+  return claim;
 }
 
 void EnterSector() {
-  for (;;) {
-    LoadSector();
-    if (TakeFreePlace()) {
-      SaveSector();
-      SavePlayer();
-      return;
-    }
-    // Full: a random sector, again until one has a free place.
+  // Checking for a free place and taking it are one locked step; a full
+  // sector sends the ship on to random sectors until one has a place.
+  while (!ClaimPlace(sector)) {
     sector = static_cast<int16_t>(std::floor(GAME.rnd.Rnd() * sector_count + 1));
   }
+  LoadSector();
+  SavePlayer();
 }
 
 bool HasFreePlace(int s) {
-  const store::SectorRecord r = SectorFile().Read<store::SectorRecord>(s);
-  for (int k = 1; k <= 12; ++k) {
-    if (r.occupants(k) == 0) return true;
-  }
-  return false;
+  SectorBytes r;
+  SectorFile().Read(s, r);
+  const store::SlotList list = Occupants();
+  return store::PlaceOf(r, list, player_slot) != 0 || store::FreePlaceOf(r, list) != 0;
 }
 
 bool TakeFreePlace() {

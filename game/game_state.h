@@ -5,6 +5,9 @@
 // these names.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "store/records.h"
 #include "store/shared_blocks.h"
 
@@ -92,26 +95,55 @@ inline constexpr int16_t kChameleon = 2;  // never challenges; looks like the vi
 store::PlayerRecord RecordCopy();
 // Reads the caller's own record (slot player_slot) into the record copy.
 void ReadOwnRecord();
-// Writes record as the caller's own (slot player_slot) and keeps it as the
-// record copy.
+// Writes record as the caller's own (slot player_slot) through the save path,
+// merged against the record copy, and keeps the result as the record copy.
 void WriteOwnRecord(const store::PlayerRecord& record);
 
 // Sets the player state from the record copy; singles lose their fractions.
+// The record copy becomes the base of the next SavePlayer.
 void UnpackPlayer();
-// Writes the player state to record player_slot; the names and reserved bytes
-// 1-60 stay as the record copy holds them.
+// Saves the player state to record player_slot through the save path: under
+// the record's lock the file's record now, the changes since the base (the
+// record last unpacked or saved) merged in; the names and bytes 1-60 come
+// from the record copy. Afterwards the state and the copy hold the merged
+// record. A record another node has marked destroyed since the base is kept as
+// the file holds it: the caller is told as at sign-on and the call ends.
 void SavePlayer();
-// Reads sector record `sector` into the sector state, computes ship_strength
-// of the other ships listed there and reads the caller's record back.
+// Reads sector record `sector` into the sector state, keeps it as the base of
+// the next SaveSector, computes ship_strength of the other ships listed there
+// and reads the caller's record back. An occupant entry that names no player
+// slot (outside 1..max_players) is an empty place.
 void LoadSector();
-// Writes the sector state to record `sector`.
+// Saves the sector state to record `sector` through the save path (merged
+// against the record last loaded or saved); the state then holds the merged
+// record.
 void SaveSector();
 // Places the ship into sector `sector` (a random sector while the chosen one is
-// full) and saves both records; the arrival comes next.
+// full) in one locked step, loads the sector and saves the player; the arrival
+// comes next.
 void EnterSector();
 
-// Whether sector record s (a plain read) has a free place.
+// Whether sector record s (a plain read) has a place for the ship: a free one,
+// or one that already lists it.
 bool HasFreePlace(int s);
+// Lists player_slot in the first free place of sector record s in one locked
+// step (check and take); true when the ship is listed there now (it never is
+// twice), false when the sector is full. The sector state is left as it is.
+bool ClaimPlace(int s);
+
+// What ClaimSlotAndPlace did.
+enum class Claim {
+  kDone,        // the record is written and the ship listed
+  kSlotTaken,   // the slot holds another player now; nothing written
+  kSectorFull,  // the sector has no free place; nothing written
+};
+// One locked step for a ship that starts over in sector s: when record
+// player_slot is a free slot or the caller's own (player name name24) and s has
+// a place, lists the ship in s and writes build(the record on file) as the
+// caller's record, which becomes the record copy.
+Claim ClaimSlotAndPlace(const std::string& name24, int s,
+                        const std::function<store::PlayerRecord(const store::PlayerRecord&)>& build);
+
 // Puts player_slot into the first free place of occupants (the sector state
 // only); false when the sector is full.
 bool TakeFreePlace();

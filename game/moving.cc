@@ -116,7 +116,8 @@ Step MoveShip() {
   for (int j = 1; j <= 6; ++j) path = path || (Neighbour(j) != 0 && Neighbour(j) == target);
   if (!path) return Refuse("You can't get there from here...");
   const auto next = static_cast<int16_t>(target);
-  if (!HasFreePlace(next)) return Refuse("That sector is currently full, try another..");
+  // The free place is checked and taken in one locked step.
+  if (!ClaimPlace(next)) return Refuse("That sector is currently full, try another..");
   previous_sector = sector;
   fuel = fuel - cost;
   return LeaveAndEnter(next);

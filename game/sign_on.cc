@@ -12,6 +12,7 @@
 #include "game/record_files.h"
 #include "game/status_screen.h"
 #include "store/numbers.h"
+#include "store/save_path.h"
 #include "store/shared_blocks.h"
 
 namespace kx::game {
@@ -28,14 +29,32 @@ void Message(std::string_view text) {
   door::ShowMessage();
 }
 
-// A new player in slot player_slot: the record is prepared and a ship named.
+// A new player in slot player_slot: the record is prepared (while the slot is
+// still free) and a ship named.
 void AddPlayer() {
-  store::PlayerRecord r = ReadPlayerRecord(player_slot);
-  r.unused_113 = 20;
-  r.previous_sector = 1;
-  r.kills = 0;
-  PlayerFile().Write(player_slot, r);
+  store::UpdateRecord(PlayerFile(), player_slot, [](std::span<uint8_t> bytes) {
+    store::PlayerRecord r = store::Decode<store::PlayerRecord>(std::span<const uint8_t>(bytes));
+    if (!r.IsFree()) return false;  // taken meanwhile: NameShip looks for another
+    r.unused_113 = 20;
+    r.previous_sector = 1;
+    r.kills = 0;
+    const auto encoded = store::Encode(r);
+    std::copy(encoded.begin(), encoded.end(), bytes.begin());
+    return true;
+  });
   NameShip();
+}
+
+// The caller's record as the file holds it, with the ship put back into
+// sector 1 and listed there in one locked step; a full sector 1 ends the call.
+void RestartInSectorOne() {
+  const Claim claim = ClaimSlotAndPlace(Name24(), 1, [](const store::PlayerRecord& on_file) {
+    store::PlayerRecord r = on_file;
+    r.sector = 1;
+    r.previous_sector = 1;
+    return r;
+  });
+  if (claim == Claim::kSectorFull) EndWithSectorOneFull();
 }
 
 // The last step of the sign-on: the status screen, then the sector.
@@ -45,9 +64,7 @@ Step ShowStatusScreen() {
   store::PlayerRecord r = RecordCopy();
   const int where = std::abs(static_cast<int>(r.sector));
   if (where < 1 || where > sector_count) {
-    r.sector = 1;
-    r.previous_sector = 1;
-    WriteOwnRecord(r);
+    RestartInSectorOne();
     ship_rebuilt = 1;
   } else if (r.previous_sector < 1 || r.previous_sector > sector_count) {
     // A retreat must lead into the galaxy: back into the ship's own sector.
@@ -95,20 +112,68 @@ void NameShip() {
     }
     break;
   }
-  const store::PlayerRecord old = ReadPlayerRecord(player_slot);
-  WriteOwnRecord(store::NewPlayerRecord(name24, candidate, old.reserved_49, old.kills));
-  ship_rebuilt = 1;  // listed in sector 1 on arrival
+  // The new ship is written and listed in sector 1 in one locked step, in the
+  // slot noted at sign-on unless another caller has taken it meanwhile.
+  for (;;) {
+    const Claim claim = ClaimSlotAndPlace(name24, 1, [&](const store::PlayerRecord& on_file) {
+      const int16_t kept_kills = on_file.IsFree() ? 0 : on_file.kills;
+      return store::NewPlayerRecord(name24, candidate, on_file.reserved_49, kept_kills);
+    });
+    if (claim == Claim::kDone) break;
+    if (claim == Claim::kSectorFull) EndWithSectorOneFull();
+    const int found = FindPlayerSlot(name24);
+    if (found == 0) EndWithFullPlayerFile();
+    player_slot = static_cast<int16_t>(std::abs(found));
+  }
+  ship_rebuilt = 1;  // listed in sector 1 already
+}
+
+void EndWithSectorOneFull() {
+  Message("Sector 1 is full. Please inform Sysop.");
+  CloseGalaxyFiles();
+  door::ExitGame();
+}
+
+void EndWithFullPlayerFile() {
+  out_text = "Player file is full. Please inform Sysop.";
+  door::SendLine();
+  CloseGalaxyFiles();
+  door::ExitGame();
+}
+
+bool TellDestroyed(float marker) {
+  // k: who or what destroyed the ship.
+  const double k = RoundHalfEven(std::fabs(static_cast<double>(marker)));
+  if (k > kDestroyedToday) {
+    Message("Your ship was destroyed today.. You may not play until tomorrow..");
+    door::PressReturn();
+    return true;
+  }
+  if (k > max_players || k < 1) {
+    Message("Your ship was destroyed by an unknown force....");
+    door::PressReturn();
+    return false;
+  }
+  const std::string destroyer = ReadPlayerRecord(static_cast<int>(k)).player_name;
+  ReadOwnRecord();
+  if (destroyer[0] == '*') {
+    Message("Your ship was destroyed by an unknown force....");
+  } else {
+    Message("Your ship was destroyed by " + destroyer);
+    door::PressReturn();
+  }
+  return false;
+}
+
+void EndCallOfShipDestroyedElsewhere() {
+  TellDestroyed(RecordCopy().fighters);
+  door::ExitGame();
 }
 
 Step SignOn() {
   const std::string name24 = Name24();
   const int found = FindPlayerSlot(name24);
-  if (found == 0) {
-    out_text = "Player file is full. Please inform Sysop.";
-    door::SendLine();
-    CloseGalaxyFiles();
-    door::ExitGame();
-  }
+  if (found == 0) EndWithFullPlayerFile();
   if (found < 0) {
     out_text = "I don't see you in my records... Adding your name to the list..";
     door::SendLine();
@@ -122,28 +187,8 @@ Step SignOn() {
 
   const float marker = RecordCopy().fighters;
   if (marker < 0) {
-    // k: who or what destroyed the ship.
-    const double k = RoundHalfEven(std::fabs(static_cast<double>(marker)));
-    if (k > kDestroyedToday) {
-      Message("Your ship was destroyed today.. You may not play until tomorrow..");
-      door::PressReturn();
-      door::ExitGame();
-    }
-    if (k > max_players || k < 1) {
-      Message("Your ship was destroyed by an unknown force....");
-      door::PressReturn();
-      NameShip();
-    } else {
-      const std::string destroyer = ReadPlayerRecord(static_cast<int>(k)).player_name;
-      ReadOwnRecord();
-      if (destroyer[0] == '*') {
-        Message("Your ship was destroyed by an unknown force....");
-      } else {
-        Message("Your ship was destroyed by " + destroyer);
-        door::PressReturn();
-      }
-      NameShip();
-    }
+    if (TellDestroyed(marker)) door::ExitGame();
+    NameShip();
   }
   return {ShowStatusScreen};
 }

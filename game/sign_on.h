@@ -23,4 +23,15 @@ int FindPlayerSlot(const std::string& name24);
 // the kills survive) and writes it.
 void NameShip();
 
+// What sign-on tells the owner of a ship whose fighters hold marker (a
+// destroyed ship); true when the ship was destroyed today and may not play.
+bool TellDestroyed(float marker);
+// The caller's record on file has been marked destroyed by another node while
+// the caller played: the caller is told as at sign-on and the call ends.
+[[noreturn]] void EndCallOfShipDestroyedElsewhere();
+// "Sector 1 is full. Please inform Sysop.", then the call ends.
+[[noreturn]] void EndWithSectorOneFull();
+// "Player file is full. Please inform Sysop.", then the call ends.
+[[noreturn]] void EndWithFullPlayerFile();
+
 }  // namespace kx::game

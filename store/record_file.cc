@@ -187,8 +187,11 @@ void RecordFile::ReadRange(int32_t first, int32_t count, std::span<uint8_t> out)
                  name_ + ": record " + std::to_string(missing) + " is cut short by the end of the file" + count_text);
 }
 
-void RecordFile::Write(int32_t n, std::span<const uint8_t> in) {
-  CheckRange(n, 1, in.size());
+void RecordFile::Write(int32_t n, std::span<const uint8_t> in) { WriteRange(n, 1, in); }
+
+void RecordFile::WriteRange(int32_t first, int32_t count, std::span<const uint8_t> in) {
+  const int32_t n = first;
+  CheckRange(first, count, in.size());
   if (access_ == Access::kReadOnly) {
     throw RunError(kPermissionDenied, name_ + ": opened read only; record " + std::to_string(n) + " not written");
   }
@@ -212,7 +215,8 @@ void RecordFile::Write(int32_t n, std::span<const uint8_t> in) {
     if (put == 0) Fail(ENOSPC, "cannot write record " + std::to_string(n));
     done += static_cast<std::size_t>(put);
   }
-  if (offset + record_length_ > known_size_) known_size_ = offset + record_length_;
+  const int64_t end = offset + static_cast<int64_t>(in.size());
+  if (end > known_size_) known_size_ = end;
 }
 
 }  // namespace kx::store

@@ -73,6 +73,9 @@ class RecordFile {
   // Writes record n from in (record_length bytes). Record n may be at most one
   // beyond the last record; a write never leaves a gap of blank records.
   void Write(int32_t n, std::span<const uint8_t> in);
+  // Writes count records from record first on from in, in one call; the same
+  // rule for the end of the file as Write.
+  void WriteRange(int32_t first, int32_t count, std::span<const uint8_t> in);
 
   template <class R>
     requires requires { R::kLength; }
