@@ -694,8 +694,8 @@ int main(int argc, char** argv) {
     const auto player_records = players.ReadRecords<kx::store::PlayerRecord>(1, config.max_players);
     const auto sector_records = galmap.ReadRecords<kx::store::SectorRecord>(1, config.sector_count);
     listing = kx::soak::CheckListings(player_records, sector_records);
-    // Unlisted ships whose caller hung up between naming the ship and its
-    // first arrival are a fault of sign-on that one node shows as well.
+    // Of the unlisted ships, those whose caller went between naming the ship
+    // and its first arrival: sign-on must list a new ship as it is named.
     for (int slot : listing.unlisted_slots) {
       std::string name = player_records[static_cast<std::size_t>(slot - 1)].player_name;
       while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -739,8 +739,7 @@ int main(int argc, char** argv) {
   for (const std::string& line : slots.findings) std::printf("    %s\n", line.c_str());
   if (!errors.empty()) std::printf("%.*s", static_cast<int>(errors.size()), reinterpret_cast<const char*>(errors.data()));
 
-  const bool passed = listing.stale_listings == 0 && listing.listed_twice == 0 &&
-                      listing.unlisted - unlisted_unarrived == 0 &&
+  const bool passed = listing.stale_listings == 0 && listing.listed_twice == 0 && listing.unlisted == 0 &&
                       f.lost_at_return == 0 && slots.lost_ships == 0 && slots.duplicate_names == 0 &&
                       check == 0 && errors.empty() && f.failed_exits == 0 && f.stuck_calls == 0;
   std::printf("kx_soak: %s\n", passed ? "PASSED" : "FAILED");
