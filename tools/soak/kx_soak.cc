@@ -143,22 +143,23 @@ struct Node {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 };
 
-[[noreturn]] void Usage(const char* why) {
-  std::fprintf(stderr,
-               "kx_soak: %s\n"
+[[noreturn]] void Usage(const char* why, int status = 2) {
+  std::fprintf(status == 0 ? stdout : stderr,
+               "%s"
                "Usage: kx_soak [--nodes N] [--seconds T] [--seed S] [--folder DIR]\n"
                "               [--sectors N] [--players N] [--keep] [--verbose]\n"
                "  --nodes N     kx50 processes playing at once (default 8)\n"
                "  --seconds T   how long the callers play (default 30)\n"
-               "  --seed S      the callers' choices (default 1); same seed, same script\n"
+               "  --seed S      the galaxy and the callers' choices (default 1)\n"
                "  --folder DIR  the game folder, made anew with kxsetup (default: a\n"
                "                temporary folder, removed after a passing run)\n"
                "  --sectors N   sectors of the galaxy (default 1000)\n"
                "  --players N   player slots (default 250)\n"
                "  --keep        keep the folder after a passing run\n"
-               "  --verbose     one line per call\n",
+               "  --verbose     one line per call\n"
+               "Exit status: 0 every check passed, 1 a check failed, 2 the soak could not run.\n",
                why);
-  std::exit(2);
+  std::exit(status);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -166,7 +167,7 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(("a value is missing after " + a).c_str());
+      if (i + 1 >= argc) Usage(("kx_soak: a value is missing after " + a + "\n").c_str());
       return argv[++i];
     };
     try {
@@ -178,13 +179,16 @@ Options ParseOptions(int argc, char** argv) {
       else if (a == "--players") o.players = std::stoi(value());
       else if (a == "--keep") o.keep = true;
       else if (a == "--verbose") o.verbose = true;
-      else Usage(("unknown option " + a).c_str());
+      else if (a == "--help") Usage("", 0);
+      else Usage(("kx_soak: unknown option " + a + "\n").c_str());
     } catch (const std::logic_error&) {
-      Usage(("not a number after " + a).c_str());
+      Usage(("kx_soak: not a number after " + a + "\n").c_str());
     }
   }
-  if (o.nodes < 1 || o.nodes > 64) Usage("--nodes must be 1 to 64");
-  if (o.seconds <= 0) Usage("--seconds must be above 0");
+  if (o.nodes < 1 || o.nodes > 64) Usage("kx_soak: --nodes must be 1 to 64\n");
+  if (o.seconds <= 0) Usage("kx_soak: --seconds must be above 0\n");
+  if (o.sectors < 1 || o.sectors > 32767) Usage("kx_soak: --sectors must be 1 to 32767\n");
+  if (o.players < 1 || o.players > 19999) Usage("kx_soak: --players must be 1 to 19999\n");
   return o;
 }
 
