@@ -68,6 +68,7 @@ struct Figures {
   long lost_at_return = 0;     // a returning caller with a ship who was a stranger again
   long failed_exits = 0;       // kx50 ended with a status other than 0, or by a signal
   long stuck_calls = 0;        // kx50 did not end within 10 s of a hang-up: killed
+  long silent_calls = 0;       // no prompt the callers know for 10 s: hung up
 };
 
 // The prompts the callers answer and the texts they take note of.
@@ -135,6 +136,7 @@ struct Node {
   bool by_signal = false;     // the hang-up is SIGHUP rather than closing the line
   Clock::time_point started;
   std::string last_prompt;     // the last cue seen, for the log
+  Clock::time_point last_cue;  // when the last cue was seen (or the call started)
   bool named_now = false;      // this call named a ship
   bool reached_prompt = false; // this call reached "Option (H=help)? "
   int first_sector = 0;        // the sector at the call's first main prompt
@@ -273,11 +275,24 @@ class Soak {
           kill(n.pid, SIGKILL);
           n.due = now + Ms(60000);
         }
+        // A prompt the callers do not know leaves the call waiting: a fault
+        // of the script or of the game, reported and hung up on.
+        if (n.phase == Phase::kPlaying && !n.hang_up && n.keys.empty() && now - n.last_cue > Ms(10000)) {
+          ++f_.silent_calls;
+          std::string tail;  // the last 200 bytes, escapes shown as ^[
+          for (char ch : n.received.substr(n.received.size() > 200 ? n.received.size() - 200 : 0)) {
+            if (ch == '\x1b') tail += "^[";
+            else if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) tail += ch;
+          }
+          std::fprintf(stderr, "node %d (%s): no known prompt for 10 s; the last text: %s\n", n.index,
+                       n.name.c_str(), tail.c_str());
+          HangUp(n);
+        }
         if (n.phase == Phase::kStarting && now - n.started > Ms(15000) && n.pid > 0) {
           ++f_.stuck_calls;
           Note(n, "sent nothing within 15 s of its start: killed");
           kill(n.pid, SIGKILL);
-          HangUp(n, false);
+          HangUp(n);
         }
       }
       // A call that outlives the soak by a minute is stuck for good.
@@ -416,10 +431,13 @@ class Soak {
     if (got <= 0) {
       // The line is gone: kx50 has ended or closed its side.
       if (errno == EAGAIN || errno == EINTR) return;
-      HangUp(n, false);
+      HangUp(n);
       return;
     }
-    if (n.phase == Phase::kStarting) n.phase = Phase::kPlaying;  // the drop file is read
+    if (n.phase == Phase::kStarting) {
+      n.phase = Phase::kPlaying;  // the drop file is read
+      n.last_cue = Clock::now();
+    }
     n.received.append(buf, static_cast<std::size_t>(got));
     if (n.phase != Phase::kPlaying) return;
     Scan(n);
@@ -449,6 +467,7 @@ class Soak {
       }
       n.from = best + best_len;
       n.last_prompt = n.received.substr(best, best_len);
+      n.last_cue = Clock::now();
       Answer(n, cue);
     }
   }
@@ -570,20 +589,19 @@ class Soak {
       } else {
         ++f_.hangups_closed;
         Note(n, "hangs up (line closed) at \"" + n.last_prompt + "\"");
-        HangUp(n, true);
+        HangUp(n);
       }
       return;
     }
     const std::string keys = std::move(n.keys);
     n.keys.clear();
     if (write(n.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-      HangUp(n, false);
+      HangUp(n);
     }
   }
 
   // Closes the caller's side; kx50 has a while to end.
-  void HangUp(Node& n, bool count_wait) {
-    (void)count_wait;
+  void HangUp(Node& n) {
     if (n.master >= 0) close(n.master);
     n.master = -1;
     if (n.phase != Phase::kEnding) n.due = Clock::now() + Ms(10000);
@@ -736,7 +754,8 @@ int main(int argc, char** argv) {
               "names in two slots %d)\n",
               f.lost_at_return + slots.lost_ships + slots.duplicate_names, f.lost_at_return, slots.lost_ships,
               slots.duplicate_names);
-  std::printf("  kx50 failed exits        %ld, stuck calls %ld\n", f.failed_exits, f.stuck_calls);
+  std::printf("  kx50 failed exits        %ld, stuck calls %ld, calls at an unknown prompt %ld\n",
+              f.failed_exits, f.stuck_calls, f.silent_calls);
   std::printf("  kxsetup --check          %s\n", check == 0 ? "no fault" : "FAULTS (above)");
   std::printf("  kx50.ERR                 %s\n", errors.empty() ? "none" : "PRESENT");
   for (const std::string& line : listing.findings) std::printf("    %s\n", line.c_str());
@@ -745,7 +764,8 @@ int main(int argc, char** argv) {
 
   const bool passed = listing.stale_listings == 0 && listing.listed_twice == 0 && listing.unlisted == 0 &&
                       f.lost_at_return == 0 && slots.lost_ships == 0 && slots.duplicate_names == 0 &&
-                      check == 0 && errors.empty() && f.failed_exits == 0 && f.stuck_calls == 0;
+                      check == 0 && errors.empty() && f.failed_exits == 0 && f.stuck_calls == 0 &&
+                      f.silent_calls == 0;
   std::printf("kx_soak: %s\n", passed ? "PASSED" : "FAILED");
   if (passed && temporary && !o.keep) std::filesystem::remove_all(folder);
   return passed ? 0 : 1;
