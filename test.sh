@@ -9,6 +9,9 @@ kx_ensure_packages
 jobs=$(nproc)
 kx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs"
+# Four kx50 nodes on one galaxy for ten seconds; fails when the files are left
+# with a stale, doubled or missing listing, a lost ship or an error.
+build/kx_soak --nodes 4 --seconds 10 --seed 1
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -16,4 +19,4 @@ kx_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # A short run of the drop-file fuzzer (clang's libFuzzer, a build of its own).
 tools/fuzz.sh 20
-echo "All tests passed (normal and sanitizer builds, drop-file fuzzer)."
+echo "All tests passed (normal and sanitizer builds, multi-node soak, drop-file fuzzer)."

@@ -1,0 +1,772 @@
+// kx_soak: a BBS with several lines, simulated. N real kx50 processes play on
+// one game folder made by kxsetup, each with its caller's line on its own
+// pseudo-terminal (KX50_COM1=-, the line on standard input and output, a
+// remote speed in kx.def). Scripted callers move to random connected sectors,
+// press Redo and Info, quit, hang up at any prompt and call again under the
+// same or a new name for T seconds. Afterwards the files are checked: every
+// live ship listed exactly once in its own sector, no caller's ship lost to
+// another caller's slot, kxsetup --check clean, no kx50.ERR.
+//
+// Exit status: 0 all checks passed, 1 a check failed, 2 the soak could not run.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/record_file.h"
+#include "store/records.h"
+#include "tools/soak/soak_checks.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+struct Options {
+  int nodes = 8;
+  double seconds = 30;
+  uint64_t seed = 1;
+  std::string folder;  // "" = a fresh temporary folder, removed after a passing run
+  int sectors = 1000;
+  int players = 250;
+  bool keep = false;     // keep the folder after a passing run
+  bool verbose = false;  // one line per call
+};
+
+// What the callers saw and did, over all nodes.
+struct Figures {
+  long calls = 0;              // kx50 processes started
+  long commands = 0;           // answers typed at "Option (H=help)? "
+  long moves = 0;              // of those, M
+  long moves_refused = 0;      // "That sector is currently full..." or "You can't get there..."
+  long out_of_fuel = 0;        // "Not enough fuel to move..."
+  long redos = 0;              // D
+  long infos = 0;              // I
+  long quits = 0;              // calls ended by Q and "y"
+  long hangups_closed = 0;     // the pty master closed at a prompt
+  long hangups_signalled = 0;  // SIGHUP sent to kx50 at a prompt
+  long sector1_full = 0;       // "Sector 1 is full. Please inform Sysop."
+  double first_full_at = -1;   // seconds into the soak of the first of them; -1 = none
+  long player_file_full = 0;   // "Player file is full. Please inform Sysop."
+  long newcomers = 0;          // "I don't see you in my records..."
+  long ships_named = 0;        // names confirmed at "y/n? "
+  long lost_at_return = 0;     // a returning caller with a ship who was a stranger again
+  long failed_exits = 0;       // kx50 ended with a status other than 0, or by a signal
+  long stuck_calls = 0;        // kx50 did not end within 10 s of a hang-up: killed
+  long silent_calls = 0;       // no prompt the callers know for 10 s: hung up
+};
+
+// The prompts the callers answer and the texts they take note of.
+enum class Cue {
+  kShipName, kConfirmName, kReturn, kOption, kAdvanced, kMoveTo, kQuitSure, kYesNo,
+  kFighters, kFighterCount, kCommandeer, kPassword, kSure, kTargetSector,
+  kSector1Full, kPlayerFileFull, kNewcomer, kThanks, kCantGetThere, kSectorFull, kNoFuel,
+};
+struct CueText {
+  Cue cue;
+  const char* text;
+};
+constexpr CueText kCues[] = {
+    {Cue::kShipName, "Enter a name for your ship (24 chars max): "},
+    {Cue::kConfirmName, "y/n? "},
+    {Cue::kReturn, "Hit <RETURN> to continue..."},
+    {Cue::kOption, "Option (H=help)? "},
+    {Cue::kAdvanced, "Option:? "},
+    {Cue::kMoveTo, "Move to? "},
+    {Cue::kQuitSure, "Are you sure you want to quit (y/n)? "},
+    {Cue::kYesNo, "(y/n)? "},
+    {Cue::kFighters, "A)ttack  R)etreat  C)ommandeer  P)assword  S)elf-destruct? "},
+    {Cue::kFighterCount, "No. of fighters you will attack with? "},
+    {Cue::kCommandeer, "No. of fighters you will attempt commandeer with? "},
+    {Cue::kPassword, "password? "},
+    {Cue::kSure, "Are you sure (y/n)? "},
+    {Cue::kTargetSector, "Target sector"},
+    {Cue::kSector1Full, "Sector 1 is full. Please inform Sysop."},
+    {Cue::kPlayerFileFull, "Player file is full. Please inform Sysop."},
+    {Cue::kNewcomer, "I don't see you in my records..."},
+    {Cue::kThanks, "Thanks for playing Kestrava 5.0"},
+    {Cue::kCantGetThere, "You can't get there from here..."},
+    {Cue::kSectorFull, "That sector is currently full, try another.."},
+    {Cue::kNoFuel, "Not enough fuel to move"},
+};
+// The sector panel's number: the game writes it at row 1, column 8.
+constexpr const char* kSectorAt = "\x1b[1;8H";
+
+enum class Phase {
+  kIdle,      // between calls
+  kStarting,  // kx50 started, its drop file perhaps not read yet: holds the start turn
+  kPlaying,   // the call is on
+  kEnding,    // hung up or said goodbye: waiting for kx50 to end
+};
+
+struct Node {
+  int index = 0;
+  std::mt19937_64 rng;
+  std::vector<std::string> names;  // names this node's callers named a ship under
+  bool refused = false;            // this call was sent away: "Sector 1 is full"
+
+  Phase phase = Phase::kIdle;
+  std::string name;           // the caller of this call
+  bool has_ship = false;      // the caller named a ship in an earlier call
+  bool naming = false;        // "y" typed at "y/n? ", not yet seen through
+  pid_t pid = -1;
+  int master = -1;
+  std::string received;       // everything kx50 sent in this call
+  std::size_t from = 0;       // received is looked at from here on
+  int sector = 0;             // the panel's last sector number; 0 = not seen yet
+  bool stop_at_prompt = false;  // the soak is over: hang up at the next prompt
+  Clock::time_point due;      // kIdle: next call; kPlaying: typing keys; kEnding: kill
+  std::string keys;           // to type once due (kPlaying)
+  bool hang_up = false;       // hang up once due instead of typing (kPlaying)
+  bool by_signal = false;     // the hang-up is SIGHUP rather than closing the line
+  Clock::time_point started;
+  std::string last_prompt;     // the last cue seen, for the log
+  Clock::time_point last_cue;  // when the last cue was seen (or the call started)
+  bool named_now = false;      // this call named a ship
+  bool reached_prompt = false; // this call reached "Option (H=help)? "
+  int first_sector = 0;        // the sector at the call's first main prompt
+
+  double Draw() { return std::uniform_real_distribution<double>(0, 1)(rng); }
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+};
+
+[[noreturn]] void Usage(const char* why, int status = 2) {
+  std::fprintf(status == 0 ? stdout : stderr,
+               "%s"
+               "Usage: kx_soak [--nodes N] [--seconds T] [--seed S] [--folder DIR]\n"
+               "               [--sectors N] [--players N] [--keep] [--verbose]\n"
+               "  --nodes N     kx50 processes playing at once (default 8)\n"
+               "  --seconds T   how long the callers play (default 30)\n"
+               "  --seed S      the galaxy and the callers' choices (default 1)\n"
+               "  --folder DIR  the game folder, made anew with kxsetup (default: a\n"
+               "                temporary folder, removed after a passing run)\n"
+               "  --sectors N   sectors of the galaxy (default 1000)\n"
+               "  --players N   player slots (default 250)\n"
+               "  --keep        keep the folder after a passing run\n"
+               "  --verbose     one line per call\n"
+               "Exit status: 0 every check passed, 1 a check failed, 2 the soak could not run.\n",
+               why);
+  std::exit(status);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage(("kx_soak: a value is missing after " + a + "\n").c_str());
+      return argv[++i];
+    };
+    try {
+      if (a == "--nodes") o.nodes = std::stoi(value());
+      else if (a == "--seconds") o.seconds = std::stod(value());
+      else if (a == "--seed") o.seed = std::stoull(value());
+      else if (a == "--folder") o.folder = value();
+      else if (a == "--sectors") o.sectors = std::stoi(value());
+      else if (a == "--players") o.players = std::stoi(value());
+      else if (a == "--keep") o.keep = true;
+      else if (a == "--verbose") o.verbose = true;
+      else if (a == "--help") Usage("", 0);
+      else Usage(("kx_soak: unknown option " + a + "\n").c_str());
+    } catch (const std::logic_error&) {
+      Usage(("kx_soak: not a number after " + a + "\n").c_str());
+    }
+  }
+  if (o.nodes < 1 || o.nodes > 64) Usage("kx_soak: --nodes must be 1 to 64\n");
+  if (o.seconds <= 0) Usage("kx_soak: --seconds must be above 0\n");
+  if (o.sectors < 1 || o.sectors > 32767) Usage("kx_soak: --sectors must be 1 to 32767\n");
+  if (o.players < 1 || o.players > 19999) Usage("kx_soak: --players must be 1 to 19999\n");
+  return o;
+}
+
+// Runs a program to its end with its output on ours; its exit status.
+int RunProgram(const std::vector<std::string>& args, bool quiet) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (quiet) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Soak {
+ public:
+  Soak(Options o, std::string folder) : o_(std::move(o)), folder_(std::move(folder)) {
+    // Each node's callers: together at most 60% of the player slots, 16 a node.
+    pool_ = std::clamp(o_.players * 6 / 10 / o_.nodes, 1, 16);
+    for (int i = 0; i < o_.nodes; ++i) {
+      Node n;
+      n.index = i + 1;
+      n.rng.seed(o_.seed * 1000003u + static_cast<uint64_t>(i));
+      nodes_.push_back(std::move(n));
+    }
+  }
+
+  // The galaxy's connections, read once: the callers' map.
+  void LoadMap() {
+    const kx::store::Folder folder = kx::store::Folder::Open(folder_);
+    const kx::store::RecordFile galcon =
+        kx::store::RecordFile::Open("galcon.fil", kx::store::ConnectionRecord::kLength,
+                                    kx::store::Access::kReadOnly, folder);
+    const auto records = galcon.ReadRecords<kx::store::ConnectionRecord>(1, galcon.RecordCount());
+    map_.assign(records.size() + 1, {});
+    for (std::size_t s = 1; s <= records.size(); ++s) {
+      for (int j = 1; j <= 6; ++j) {
+        const int next = records[s - 1].connections(j);
+        if (next != static_cast<int>(s) && next >= 1 && next <= static_cast<int>(records.size())) {
+          map_[s].push_back(next);
+        }
+      }
+    }
+  }
+
+  // Plays until the time is up and every call has ended.
+  void Play() {
+    const Clock::time_point begin = Clock::now();
+    begin_ = begin;
+    const Clock::time_point end = begin + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(o_.seconds));
+    for (Node& n : nodes_) n.due = begin + Ms(n.Pick(50));
+    for (;;) {
+      const Clock::time_point now = Clock::now();
+      const bool over = now >= end;
+      if (over && !over_) {
+        over_ = true;
+        for (Node& n : nodes_) n.stop_at_prompt = true;
+      }
+      bool all_idle = true;
+      for (Node& n : nodes_) {
+        Reap(n);
+        if (n.phase != Phase::kIdle) all_idle = false;
+      }
+      if (over_ && all_idle) break;
+      if (!over_) StartCalls(now);
+      for (Node& n : nodes_) {
+        if (n.phase == Phase::kPlaying && n.due <= now && (n.hang_up || !n.keys.empty())) Act(n);
+        if (n.phase == Phase::kEnding && n.due <= now && n.pid > 0) {
+          ++f_.stuck_calls;
+          Note(n, "did not end after the hang-up: killed");
+          kill(n.pid, SIGKILL);
+          n.due = now + Ms(60000);
+        }
+        // A prompt the callers do not know leaves the call waiting: a fault
+        // of the script or of the game, reported and hung up on.
+        if (n.phase == Phase::kPlaying && !n.hang_up && n.keys.empty() && now - n.last_cue > Ms(10000)) {
+          ++f_.silent_calls;
+          std::string tail;  // the last 200 bytes, escapes shown as ^[
+          for (char ch : n.received.substr(n.received.size() > 200 ? n.received.size() - 200 : 0)) {
+            if (ch == '\x1b') tail += "^[";
+            else if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) tail += ch;
+          }
+          std::fprintf(stderr, "node %d (%s): no known prompt for 10 s; the last text: %s\n", n.index,
+                       n.name.c_str(), tail.c_str());
+          HangUp(n);
+        }
+        if (n.phase == Phase::kStarting && now - n.started > Ms(15000) && n.pid > 0) {
+          ++f_.stuck_calls;
+          Note(n, "sent nothing within 15 s of its start: killed");
+          kill(n.pid, SIGKILL);
+          HangUp(n);
+        }
+      }
+      // A call that outlives the soak by a minute is stuck for good.
+      if (over_ && !killed_all_ && now - end > Ms(60000)) {
+        killed_all_ = true;
+        for (Node& n : nodes_) {
+          if (n.pid > 0) {
+            ++f_.stuck_calls;
+            kill(n.pid, SIGKILL);
+          }
+        }
+      }
+      std::vector<pollfd> fds;
+      std::vector<Node*> owners;
+      for (Node& n : nodes_) {
+        if (n.master >= 0) {
+          fds.push_back({n.master, POLLIN, 0});
+          owners.push_back(&n);
+        }
+      }
+      poll(fds.data(), fds.size(), 5);
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents != 0) Receive(*owners[i]);
+      }
+    }
+  }
+
+  const Figures& figures() const { return f_; }
+  const std::set<std::string>& unarrived() const { return unarrived_; }
+
+  // The names under which a ship was named, all nodes.
+  std::vector<std::string> NamesWithShips() const {
+    std::vector<std::string> all;
+    for (const Node& n : nodes_) all.insert(all.end(), n.names.begin(), n.names.end());
+    return all;
+  }
+
+ private:
+  void Note(const Node& n, const std::string& what) {
+    if (o_.verbose || what.find("killed") != std::string::npos) {
+      std::fprintf(stderr, "node %d (%s): %s\n", n.index, n.name.c_str(), what.c_str());
+    }
+  }
+
+  // One node at a time starts: kx.def has a fixed name in the game folder, and
+  // kx50 reads it at start-up, before it sends anything.
+  void StartCalls(Clock::time_point now) {
+    for (const Node& n : nodes_) {
+      if (n.phase == Phase::kStarting) return;
+    }
+    for (Node& n : nodes_) {
+      if (n.phase == Phase::kIdle && n.due <= now) {
+        StartCall(n);
+        return;
+      }
+    }
+  }
+
+  // The k-th caller of node n's pool.
+  static std::string PoolName(const Node& n, int k) {
+    return "Soak Caller " + std::to_string(n.index) + "-" + std::to_string(k);
+  }
+
+  void StartCall(Node& n) {
+    // A returning caller or a new one, drawn by the node's own generator. Each
+    // node has a fixed pool of callers, so the player file does not fill.
+    std::vector<int> strangers;  // numbers of the pool's callers without a ship
+    for (int k = 1; k <= pool_; ++k) {
+      if (std::find(n.names.begin(), n.names.end(), PoolName(n, k)) == n.names.end()) strangers.push_back(k);
+    }
+    if (!strangers.empty() && (n.names.empty() || n.Draw() < 0.4)) {
+      n.name = PoolName(n, strangers[static_cast<std::size_t>(n.Pick(static_cast<int>(strangers.size())))]);
+      n.has_ship = false;
+    } else {
+      n.name = n.names[static_cast<std::size_t>(n.Pick(static_cast<int>(n.names.size())))];
+      n.has_ship = true;
+    }
+    {
+      std::ofstream drop(folder_ + "/kx.def", std::ios::trunc);
+      drop << n.name << "\r\n9600\r\n3600\r\n";
+    }
+    // Close-on-exec: no other node's kx50 may hold this caller's side open.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || fcntl(master, F_SETFD, FD_CLOEXEC) != 0 || grantpt(master) != 0 ||
+        unlockpt(master) != 0) {
+      std::perror("kx_soak: posix_openpt");
+      std::exit(2);
+    }
+    const std::string slave = ptsname(master);
+    const pid_t pid = fork();
+    if (pid < 0) {
+      std::perror("kx_soak: fork");
+      std::exit(2);
+    }
+    if (pid == 0) {
+      // kx50 in the game folder, the pty its controlling terminal and its
+      // caller's line on standard input and output.
+      setsid();
+      const int line = open(slave.c_str(), O_RDWR);
+      if (line < 0 || chdir(folder_.c_str()) != 0) _exit(120);
+      termios t{};
+      if (tcgetattr(line, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(line, TCSANOW, &t);
+      }
+      dup2(line, 0);
+      dup2(line, 1);
+      if (line > 1) close(line);
+      setenv("KX50_COM1", "-", 1);
+      execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ++f_.calls;
+    n.pid = pid;
+    n.master = master;
+    n.received.clear();
+    n.from = 0;
+    n.sector = 0;
+    n.naming = false;
+    n.named_now = false;
+    n.refused = false;
+    n.reached_prompt = false;
+    n.first_sector = 0;
+    n.last_prompt.clear();
+    n.keys.clear();
+    n.hang_up = false;
+    n.phase = Phase::kStarting;
+    n.started = Clock::now();
+    Note(n, n.has_ship ? "calls again" : "calls for the first time");
+  }
+
+  void Receive(Node& n) {
+    char buf[8192];
+    errno = 0;
+    const ssize_t got = read(n.master, buf, sizeof buf);
+    if (got <= 0) {
+      // The line is gone: kx50 has ended or closed its side.
+      if (errno == EAGAIN || errno == EINTR) return;
+      HangUp(n);
+      return;
+    }
+    if (n.phase == Phase::kStarting) {
+      n.phase = Phase::kPlaying;  // the drop file is read
+      n.last_cue = Clock::now();
+    }
+    n.received.append(buf, static_cast<std::size_t>(got));
+    if (n.phase != Phase::kPlaying) return;
+    Scan(n);
+  }
+
+  // Looks for the cues in what has come in, in the order they came.
+  void Scan(Node& n) {
+    while (n.phase == Phase::kPlaying && n.keys.empty() && !n.hang_up) {
+      std::size_t best = std::string::npos;
+      std::size_t best_len = 0;
+      Cue cue{};
+      for (const CueText& c : kCues) {
+        const std::size_t at = n.received.find(c.text, n.from);
+        const std::size_t len = std::strlen(c.text);
+        if (at == std::string::npos) continue;
+        if (best == std::string::npos || at < best || (at == best && len > best_len)) {
+          best = at;
+          best_len = len;
+          cue = c.cue;
+        }
+      }
+      if (best == std::string::npos) return;
+      // The sector panel drawn before the cue.
+      for (std::size_t at = n.received.find(kSectorAt, n.from); at != std::string::npos && at < best;
+           at = n.received.find(kSectorAt, at + 1)) {
+        n.sector = std::atoi(n.received.c_str() + at + std::strlen(kSectorAt));
+      }
+      n.from = best + best_len;
+      n.last_prompt = n.received.substr(best, best_len);
+      n.last_cue = Clock::now();
+      Answer(n, cue);
+    }
+  }
+
+  // Types keys after a short think, or hangs up instead.
+  void Type(Node& n, std::string keys, double hang_up_odds) {
+    n.due = Clock::now() + Ms(n.Pick(15));
+    if (n.stop_at_prompt || n.Draw() < hang_up_odds) {
+      n.hang_up = true;
+      n.by_signal = n.Draw() < 0.5;
+      return;
+    }
+    n.keys = std::move(keys);
+  }
+
+  void Answer(Node& n, Cue cue) {
+    constexpr double kHangUp = 0.02;  // at any prompt
+    if (n.naming && cue != Cue::kShipName) {
+      // The ship's record is written once kx50 goes on after the "y".
+      n.naming = false;
+      n.names.push_back(n.name);
+      n.has_ship = true;
+      n.named_now = true;
+      ++f_.ships_named;
+    }
+    switch (cue) {
+      case Cue::kShipName:
+        n.naming = false;
+        return Type(n, "Soak Ship " + std::to_string(n.Pick(100000)) + "\r", kHangUp);
+      case Cue::kConfirmName:
+        Type(n, "y\r", kHangUp);
+        if (!n.keys.empty()) n.naming = true;
+        return;
+      case Cue::kReturn: return Type(n, "\r", kHangUp);
+      case Cue::kOption:
+        if (!n.reached_prompt) n.first_sector = n.sector;
+        n.reached_prompt = true;
+        // A ship that has moved on is listed where it went.
+        if (n.sector != n.first_sector) unarrived_.erase(n.name);
+        return Choose(n);
+      case Cue::kAdvanced: return Type(n, "M\r", kHangUp);
+      case Cue::kMoveTo: {
+        const double r = n.Draw();
+        const std::vector<int>& next = n.sector >= 1 && n.sector < static_cast<int>(map_.size())
+                                           ? map_[static_cast<std::size_t>(n.sector)]
+                                           : map_[0];
+        int target;
+        if (r < 0.9 && !next.empty()) target = next[static_cast<std::size_t>(n.Pick(static_cast<int>(next.size())))];
+        else target = 1 + n.Pick(o_.sectors);  // mostly not connected: refused
+        return Type(n, std::to_string(target) + "\r", kHangUp);
+      }
+      case Cue::kQuitSure: return Type(n, n.Draw() < 0.9 ? "y\r" : "n\r", kHangUp);
+      case Cue::kYesNo: return Type(n, "n\r", kHangUp);
+      case Cue::kFighters: return Type(n, "R\r", kHangUp);
+      case Cue::kFighterCount:
+      case Cue::kCommandeer: return Type(n, "0\r", kHangUp);
+      case Cue::kPassword: return Type(n, "soak\r", kHangUp);
+      case Cue::kSure: return Type(n, "n\r", kHangUp);
+      case Cue::kTargetSector: return Type(n, "1\r", kHangUp);
+      case Cue::kSector1Full:
+        ++f_.sector1_full;
+        if (f_.first_full_at < 0) {
+          f_.first_full_at = std::chrono::duration<double>(Clock::now() - begin_).count();
+        }
+        n.refused = true;
+        Note(n, "Sector 1 is full");
+        return;
+      case Cue::kPlayerFileFull: ++f_.player_file_full; return;
+      case Cue::kNewcomer:
+        ++f_.newcomers;
+        if (n.has_ship) {
+          ++f_.lost_at_return;
+          Note(n, "named a ship before, but is a stranger now");
+          n.names.erase(std::remove(n.names.begin(), n.names.end(), n.name), n.names.end());
+          n.has_ship = false;
+        }
+        return;
+      case Cue::kThanks:
+        ++f_.quits;
+        n.phase = Phase::kEnding;
+        n.due = Clock::now() + Ms(10000);
+        return;
+      case Cue::kCantGetThere:
+      case Cue::kSectorFull: ++f_.moves_refused; return;
+      case Cue::kNoFuel: ++f_.out_of_fuel; out_of_fuel_.insert(n.name); return;
+    }
+  }
+
+  // A command at the main prompt. A ship in sector 1 moves on first, as a
+  // caller does who wants to play, so sector 1 fills only by fault.
+  void Choose(Node& n) {
+    ++f_.commands;
+    const bool stuck = out_of_fuel_.count(n.name) != 0;
+    const bool must_move = n.sector == 1 && !stuck;
+    const double r = must_move ? 0.99 : n.Draw();
+    if (!must_move && r < 0.04) return Type(n, "", 1.0);
+    if (stuck || r < 0.10) return Type(n, "Q\r", 0);
+    if (r < 0.20) {
+      ++f_.redos;
+      return Type(n, "D\r", 0);
+    }
+    if (r < 0.30) {
+      ++f_.infos;
+      return Type(n, "I\r", 0);
+    }
+    ++f_.moves;
+    Type(n, "M\r", 0);
+  }
+
+  void Act(Node& n) {
+    if (n.hang_up) {
+      n.hang_up = false;
+      if (n.by_signal) {
+        ++f_.hangups_signalled;
+        Note(n, "hangs up (SIGHUP) at \"" + n.last_prompt + "\"");
+        kill(n.pid, SIGHUP);
+        n.phase = Phase::kEnding;
+        n.due = Clock::now() + Ms(10000);
+      } else {
+        ++f_.hangups_closed;
+        Note(n, "hangs up (line closed) at \"" + n.last_prompt + "\"");
+        HangUp(n);
+      }
+      return;
+    }
+    const std::string keys = std::move(n.keys);
+    n.keys.clear();
+    if (write(n.master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+      HangUp(n);
+    }
+  }
+
+  // Closes the caller's side; kx50 has a while to end.
+  void HangUp(Node& n) {
+    if (n.master >= 0) close(n.master);
+    n.master = -1;
+    if (n.phase != Phase::kEnding) n.due = Clock::now() + Ms(10000);
+    n.phase = n.pid > 0 ? Phase::kEnding : Phase::kIdle;
+    n.keys.clear();
+    n.hang_up = false;
+  }
+
+  // Collects a kx50 that has ended; the node waits a little and calls again.
+  void Reap(Node& n) {
+    if (n.pid <= 0) return;
+    int status = 0;
+    if (waitpid(n.pid, &status, WNOHANG) != n.pid) return;
+    const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool killed_by_us = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!clean && !killed_by_us) {
+      ++f_.failed_exits;
+      std::fprintf(stderr, "node %d (%s): kx50 ended with %s %d\n", n.index, n.name.c_str(),
+                   WIFEXITED(status) ? "status" : "signal",
+                   WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    }
+    // What came in after the last look (a goodbye, a refusal) still counts.
+    if (n.master >= 0) {
+      while (true) {
+        pollfd p{n.master, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+        char buf[8192];
+        const ssize_t got = read(n.master, buf, sizeof buf);
+        if (got <= 0) break;
+        n.received.append(buf, static_cast<std::size_t>(got));
+      }
+      if (n.phase == Phase::kStarting) n.phase = Phase::kPlaying;
+      if (n.phase == Phase::kPlaying) Scan(n);
+      close(n.master);
+      n.master = -1;
+    }
+    // A ship named in a call that ended before the main prompt has not
+    // arrived in sector 1, so the game has not listed it there.
+    if (n.named_now && !n.reached_prompt) unarrived_.insert(n.name);
+    n.pid = -1;
+    n.phase = Phase::kIdle;
+    n.hang_up = false;
+    n.keys.clear();
+    n.naming = false;
+    // A caller sent away tries again a little later.
+    n.due = Clock::now() + Ms(n.Pick(100) + (n.refused ? 500 : 0));
+    Note(n, "call ended");
+  }
+
+  Options o_;
+  std::string folder_;
+  std::vector<Node> nodes_;
+  std::vector<std::vector<int>> map_;   // map_[s]: the sectors connected to s
+  std::set<std::string> out_of_fuel_;   // callers who cannot move any more
+  std::set<std::string> unarrived_;     // named a ship, never reached the main prompt with it since
+  Figures f_;
+  int pool_ = 1;  // callers of each node
+  Clock::time_point begin_;
+  bool over_ = false;
+  bool killed_all_ = false;  // the calls left a minute after the end were killed
+};
+
+std::vector<uint8_t> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = ParseOptions(argc, argv);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string folder = o.folder;
+  bool temporary = false;
+  if (folder.empty()) {
+    char name[] = "/tmp/kx_soak.XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+      std::perror("kx_soak: mkdtemp");
+      return 2;
+    }
+    folder = name;
+    temporary = true;
+  }
+  std::filesystem::remove(folder + "/kx50.ERR");
+  const int made = RunProgram({KXSETUP_PATH, "--force", "--sectors", std::to_string(o.sectors), "--players",
+                               std::to_string(o.players), "--seed", std::to_string(o.seed), folder},
+                              true);
+  if (made != 0) {
+    std::fprintf(stderr, "kx_soak: kxsetup could not make the game in %s (status %d)\n", folder.c_str(), made);
+    return 2;
+  }
+
+  Figures f;
+  kx::soak::ListingFigures listing;
+  kx::soak::SlotFigures slots;
+  int unlisted_unarrived = 0;  // of the unlisted ships: named, then no arrival yet
+  try {
+    Soak soak(o, folder);
+    soak.LoadMap();
+    soak.Play();
+    f = soak.figures();
+
+    const kx::store::Folder dir = kx::store::Folder::Open(folder);
+    const kx::store::RecordFile info = kx::store::RecordFile::Open(
+        "kx50info", kx::store::ConfigRecord::kLength, kx::store::Access::kReadOnly, dir);
+    const auto config = info.Read<kx::store::ConfigRecord>(1);
+    const kx::store::RecordFile players = kx::store::RecordFile::Open(
+        "players.fil", kx::store::PlayerRecord::kLength, kx::store::Access::kReadOnly, dir);
+    const kx::store::RecordFile galmap = kx::store::RecordFile::Open(
+        "galmap.fil", kx::store::SectorRecord::kLength, kx::store::Access::kReadOnly, dir);
+    const auto player_records = players.ReadRecords<kx::store::PlayerRecord>(1, config.max_players);
+    const auto sector_records = galmap.ReadRecords<kx::store::SectorRecord>(1, config.sector_count);
+    listing = kx::soak::CheckListings(player_records, sector_records);
+    // Of the unlisted ships, those whose caller went between naming the ship
+    // and its first arrival: sign-on must list a new ship as it is named.
+    for (int slot : listing.unlisted_slots) {
+      std::string name = player_records[static_cast<std::size_t>(slot - 1)].player_name;
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (soak.unarrived().count(name) != 0) ++unlisted_unarrived;
+    }
+    slots = kx::soak::CheckSlots(player_records, soak.NamesWithShips());
+  } catch (const kx::RunError& e) {
+    std::fprintf(stderr, "kx_soak: %s\n", e.what());
+    return 2;
+  }
+  const int check = RunProgram({KXSETUP_PATH, "--check", folder}, false);
+  const std::vector<uint8_t> errors = ReadWhole(folder + "/kx50.ERR");
+
+  std::printf("kx_soak: %d nodes x %g s, seed %llu, %d sectors, %d player slots, folder %s\n", o.nodes,
+              o.seconds, static_cast<unsigned long long>(o.seed), o.sectors, o.players, folder.c_str());
+  std::printf("  calls made               %ld\n", f.calls);
+  std::printf("  commands played          %ld (moves %ld, refused %ld, Redo %ld, Info %ld)\n", f.commands,
+              f.moves, f.moves_refused, f.redos, f.infos);
+  std::printf("  calls ended by quitting  %ld\n", f.quits);
+  std::printf("  hang-ups                 %ld line closed, %ld SIGHUP\n", f.hangups_closed,
+              f.hangups_signalled);
+  std::printf("  ships named              %ld (newcomers %ld)\n", f.ships_named, f.newcomers);
+  std::printf("  out of fuel              %ld\n", f.out_of_fuel);
+  std::printf("  \"Sector 1 is full\" seen  %ld", f.sector1_full);
+  if (f.first_full_at >= 0) std::printf(" (first after %.1f s)", f.first_full_at);
+  std::printf("\n");
+  std::printf("  \"Player file is full\"    %ld\n", f.player_file_full);
+  std::printf("  live ships               %d\n", listing.live_ships);
+  std::printf("  stale listings           %d\n", listing.stale_listings);
+  std::printf("  ships listed twice       %d\n", listing.listed_twice);
+  std::printf("  unlisted ships           %d (%d of them named, then no arrival: hang-up or sector 1 full)\n",
+              listing.unlisted, unlisted_unarrived);
+  std::printf("  slot collisions          %ld (strangers again at a call %ld, ships lost at the end %d, "
+              "names in two slots %d)\n",
+              f.lost_at_return + slots.lost_ships + slots.duplicate_names, f.lost_at_return, slots.lost_ships,
+              slots.duplicate_names);
+  std::printf("  kx50 failed exits        %ld, stuck calls %ld, calls at an unknown prompt %ld\n",
+              f.failed_exits, f.stuck_calls, f.silent_calls);
+  std::printf("  kxsetup --check          %s\n", check == 0 ? "no fault" : "FAULTS (above)");
+  std::printf("  kx50.ERR                 %s\n", errors.empty() ? "none" : "PRESENT");
+  for (const std::string& line : listing.findings) std::printf("    %s\n", line.c_str());
+  for (const std::string& line : slots.findings) std::printf("    %s\n", line.c_str());
+  if (!errors.empty()) std::printf("%.*s", static_cast<int>(errors.size()), reinterpret_cast<const char*>(errors.data()));
+
+  const bool passed = listing.stale_listings == 0 && listing.listed_twice == 0 && listing.unlisted == 0 &&
+                      f.lost_at_return == 0 && slots.lost_ships == 0 && slots.duplicate_names == 0 &&
+                      check == 0 && errors.empty() && f.failed_exits == 0 && f.stuck_calls == 0 &&
+                      f.silent_calls == 0;
+  std::printf("kx_soak: %s\n", passed ? "PASSED" : "FAILED");
+  if (passed && temporary && !o.keep) std::filesystem::remove_all(folder);
+  return passed ? 0 : 1;
+}
