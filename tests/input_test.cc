@@ -363,6 +363,7 @@ TEST_F(InputTest, ASecondErrorWhileReportingOneIsNotTrappedAgain) {
 TEST_F(InputTest, TheTrapsLinesTakeTheMessageWindowFromItsTopAndScrollNothing) {
   Start();
   door::PutAt(1, 1, "top row");
+  door::PutAt(17, 1, "an old answer on the window's top row, longer than the error line");
   msg_row = 22;  // a prompt was answered on row 22
   w().caller.failing_writes = 0;
   out_text = "what was on its way";

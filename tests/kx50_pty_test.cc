@@ -380,6 +380,10 @@ TEST_F(Kx50OverPty, AFightIsOnFileWhenTheCallerHangsUpAtTheNextPrompt) {
   guarded.fighter_count = 50;
   guarded.fighter_password = store::FixedText("secret", 12);
   game_.WriteSector(2, guarded);
+  // Energy Vampires never find a Silver hull: the move costs its fuel and no more.
+  store::PlayerRecord caller = game_.ReadPlayer(1);
+  caller.hull_colour = 9;
+  game_.WritePlayer(1, caller);
   ASSERT_TRUE(StartAtPrompt()) << received_;
   const float fuel_before = game_.ReadPlayer(1).fuel;  // after the day's maintenance
   Type("m\r");
