@@ -114,17 +114,17 @@ std::string ShownName(std::string_view stored) {
 
 std::string EscapedControls(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    // A C1 control in UTF-8 (0xC2 0x80..0x9F) acts on a terminal as well.
-    const bool c1 = b == 0xC2 && i + 1 < text.size() && (static_cast<uint8_t>(text[i + 1]) & 0xE0) == 0x80;
-    if (c1) {
-      out += "\\xC2\\x" + Hex(static_cast<uint8_t>(text[++i]), 2);
-    } else if (IsControlByte(b)) {
-      out += "\\x" + Hex(b, 2);
-    } else {
-      out += text[i];
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    char32_t c = 0;
+    if (NextCharacter(text, i, c) && !IsControl(c)) {
+      out += text.substr(start, i - start);
+      continue;
     }
+    // A control character, or a byte of no UTF-8 character (a lone 0x9B acts
+    // as a control on some terminals): every byte of it escaped.
+    if (i == start) i = start + 1;
+    for (std::size_t k = start; k < i; ++k) out += "\\x" + Hex(static_cast<uint8_t>(text[k]), 2);
   }
   return out;
 }

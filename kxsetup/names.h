@@ -30,8 +30,8 @@ std::variant<StoredName, std::string> StoreName(std::string_view utf8, std::size
 // act on the terminal.
 std::string ShownName(std::string_view stored);
 
-// Text as typed, its control bytes and UTF-8 C1 controls escaped as \xNN
-// and the rest kept: for quoting a refused name back.
+// Text as typed, its control characters and the bytes of no UTF-8 character
+// escaped as \xNN and the rest kept: for quoting a refused name back.
 std::string EscapedControls(std::string_view text);
 
 }  // namespace kx::setup

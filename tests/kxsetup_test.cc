@@ -326,6 +326,8 @@ TEST(kxsetupNames, ShownWithControlBytesEscaped) {
   for (const auto& [stored, shown] : cases) EXPECT_EQ(ShownName(stored), shown) << EscapedControls(stored);
   // A refused name quoted back as typed: C0, DEL and C1 escaped, letters kept.
   EXPECT_EQ(EscapedControls("Zo\u00EB\x1B\x7F\u0085\u009B"), "Zo\u00EB\\x1B\\x7F\\xC2\\x85\\xC2\\x9B");
+  // Bytes of no UTF-8 character, the 8-bit CSI among them, are escaped too.
+  EXPECT_EQ(EscapedControls("X\x9B" "2J\xFF\xC3"), "X\\x9B2J\\xFF\\xC3");
 }
 
 // ---------------------------------------------------------------------------
