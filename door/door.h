@@ -40,6 +40,10 @@ struct Seams {
   // Where the error trap's lines also go while no line is open and nobody sees
   // the local console (one line each, no line end); empty: nowhere else.
   std::function<void(std::string_view)> report;
+  // Where the error trap also leaves its code, line and detail as one line
+  // for the sysop, who may read it once the sysop's screen is gone; empty:
+  // nowhere.
+  std::function<void(std::string_view)> sysop_note;
 };
 
 // Thrown by ExitGame and by a carrier loss once the call is over; the step loop

@@ -170,6 +170,11 @@ void ErrorTrap(const RunError& error) {
     // The sysop's row 25 alone also says what failed (a file and its record,
     // say), so the sysop knows what to repair; the caller is not shown it.
     const std::string detail = error.what();
+    if (w.seams.sysop_note) {
+      std::string note = "error " + std::to_string(error.code()) + " at line " + std::to_string(error.location());
+      if (!detail.empty()) note += ": " + detail;
+      w.seams.sysop_note(note);
+    }
     if (!detail.empty()) {
       std::string row = detail.substr(0, 80);
       row.resize(80, ' ');

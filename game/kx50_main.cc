@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "door/caller_line.h"
 #include "door/curses_console.h"
@@ -69,7 +70,12 @@ int main(int argc, char** argv) {
       std::fflush(stderr);
     };
   }
+  // The sysop's screen goes when the program ends; what failed is written to
+  // the terminal again after it.
+  std::vector<std::string> notes;
+  if (!stdio_line) seams.sysop_note = [&notes](std::string_view text) { notes.emplace_back(text); };
   const int status = kx::game::RunCall(seams, *kxlib, command_line);
   console.reset();  // gives the terminal back before the program ends
+  for (const std::string& note : notes) std::fprintf(stderr, "kx50: %s\n", note.c_str());
   return status;
 }

@@ -145,6 +145,7 @@ door::Seams CallWorld::seams() {
   s.hangup_signalled = [this] { return caller.signalled; };
   s.local_call_on_line = local_call_on_line;
   s.report = [this](std::string_view text) { reports.emplace_back(text); };
+  s.sysop_note = [this](std::string_view text) { sysop_notes.emplace_back(text); };
   return s;
 }
 

@@ -117,6 +117,7 @@ struct CallWorld {
   int opened_baud = -1;
   bool local_call_on_line = false;  // as kx50 with its line on standard input/output
   std::vector<std::string> reports; // the error trap's lines for nobody's screen
+  std::vector<std::string> sysop_notes;  // the error trap's notes for the sysop
 };
 
 inline door::Key F1() { return {door::Key::kF1, 0}; }

@@ -379,6 +379,9 @@ TEST_F(InputTest, TheTrapsLinesTakeTheMessageWindowFromItsTopAndScrollNothing) {
     EXPECT_EQ(row(22), "Please stand by while the BBS is reloaded...");
   }
   EXPECT_TRUE(w().Local(25).starts_with("galmap.fil: gone")) << "the detail on the sysop's row only";
+  ASSERT_EQ(w().sysop_notes.size(), 1u) << "and once more for the sysop, after the screen";
+  EXPECT_TRUE(w().sysop_notes[0].starts_with("error 53 at line ")) << w().sysop_notes[0];
+  EXPECT_TRUE(w().sysop_notes[0].ends_with(": galmap.fil: gone")) << w().sysop_notes[0];
   EXPECT_EQ(w().caller.bytes.find("galmap.fil"), std::string::npos);
 }
 
