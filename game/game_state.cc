@@ -163,6 +163,38 @@ void ListNowhereIn(int s) {
   });
 }
 
+float FightersOf(std::span<const uint8_t> record) { return store::DecodeSingle(record.data() + kFightersAt - 1); }
+
+// The caller's ship, live in base, marked destroyed in file (the record as
+// read now): another node destroyed it.
+bool DestroyedSince(std::span<const uint8_t> base, std::span<const uint8_t> file) {
+  return FightersOf(file) < 0 && FightersOf(base) >= 0;
+}
+
+// The ending of a ship another node destroyed: the record stays as the file
+// holds it (now the record copy and the base), the ship is listed nowhere (not
+// where this node was taking it, nor in the sector it has loaded) and the
+// caller is told as at sign-on before the call ends.
+[[noreturn]] void EndAsDestroyedElsewhere(const PlayerBytes& file) {
+  std::copy(file.begin(), file.end(), GRIDS.player_record);
+  KeepPlayerBase(file);
+  for (const int s : {static_cast<int>(sector), static_cast<int>(sector_base_of)}) {
+    if (s >= 1 && s <= sector_count) ListNowhereIn(s);
+  }
+  SetPlayerState(store::Decode<PlayerRecord>(file), false);
+  EndCallOfShipDestroyedElsewhere();
+}
+
+// A re-read of the caller's record into the record copy never takes in a
+// destruction silently: a ship live in the base and marked destroyed in the
+// copy was destroyed by another node.
+void CheckCopyAgainstBase() {
+  if (!have_player_base || !DestroyedSince(player_base, CopyBytes())) return;
+  PlayerBytes file;
+  std::copy(CopyBytes().begin(), CopyBytes().end(), file.begin());
+  EndAsDestroyedElsewhere(file);
+}
+
 // The caller's record saved through the save path: mine merged with what the
 // file holds now against base. A record another node has marked destroyed
 // since base stays as the file holds it, and the call ends. Returns the
@@ -171,25 +203,16 @@ PlayerBytes SaveOwnRecord(const PlayerBytes& mine, const PlayerBytes& base) {
   PlayerBytes written{};
   bool destroyed_elsewhere = false;
   store::UpdateRecord(PlayerFile(), player_slot, [&](std::span<uint8_t> file) {
-    const float marker = store::DecodeSingle(file.data() + kFightersAt - 1);
-    destroyed_elsewhere = marker < 0 && store::DecodeSingle(base.data() + kFightersAt - 1) >= 0;
+    destroyed_elsewhere = DestroyedSince(base, file);
     if (!destroyed_elsewhere) {
       store::MergeRecord<PlayerRecord>(store::PlayerMergeRules(), base, file, mine, file);
     }
     std::copy(file.begin(), file.end(), written.begin());
     return !destroyed_elsewhere;
   });
+  if (destroyed_elsewhere) EndAsDestroyedElsewhere(written);
   std::copy(written.begin(), written.end(), GRIDS.player_record);
   KeepPlayerBase(written);
-  if (destroyed_elsewhere) {
-    // A destroyed ship is listed nowhere: not where this node was taking it,
-    // nor in the sector it has loaded.
-    for (const int s : {static_cast<int>(sector), static_cast<int>(sector_base_of)}) {
-      if (s >= 1 && s <= sector_count) ListNowhereIn(s);
-    }
-    SetPlayerState(store::Decode<PlayerRecord>(written), false);
-    EndCallOfShipDestroyedElsewhere();
-  }
   return written;
 }
 
@@ -208,6 +231,7 @@ void WriteOwnRecord(const store::PlayerRecord& record) {
 }
 
 void UnpackPlayer() {
+  CheckCopyAgainstBase();
   KeepPlayerBase(CopyBytes());
   SetPlayerState(RecordCopy(), true);
 }
@@ -240,6 +264,7 @@ void LoadSector() {
   SetSectorState(store::Decode<SectorRecord>(std::span<const uint8_t>(SectorBase())));
   MeasureShips();
   ReadOwnRecord();
+  CheckCopyAgainstBase();
 }
 
 void SaveSector() {

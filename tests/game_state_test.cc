@@ -6,6 +6,7 @@
 
 #include "game/game_state.h"
 #include "game/menus.h"
+#include "game/status_screen.h"
 #include "tests/game_fixture.h"
 
 namespace kx::testing {
@@ -237,6 +238,50 @@ INSTANTIATE_TEST_SUITE_P(
                       DestroyedCase{-(GameFolder::kPlayers + 1), "Your ship was destroyed by an unknown force...."},
                       DestroyedCase{-(GameFolder::kPlayers + 20001),
                                     "Your ship was destroyed today.. You may not play until tomorrow.."}));
+
+Step LoadSectorThenPrompt() {
+  LoadSector();
+  return {MainPrompt};
+}
+
+// The record copy read again (as LoadSector does), then the screen redrawn from it.
+Step RereadThenRedraw() {
+  ReadOwnRecord();
+  RedrawScreen();
+  SavePlayer();
+  return {MainPrompt};
+}
+
+// A re-read of the caller's own record that finds the ship destroyed by
+// another node ends the call as a save finding it would: the re-read copy
+// must not become a base that already holds the destruction.
+struct RereadCase {
+  const char* name;
+  Step (*first)();
+};
+
+class RereadFindsDestroyed : public GameTest, public ::testing::WithParamInterface<RereadCase> {};
+
+TEST_P(RereadFindsDestroyed, TheShipStaysDestroyedListedNowhereAndTheCallEnds) {
+  game.AddPlayer(2, "Killer", "Killer Ship");
+  Reload();
+  ASSERT_EQ(game.ReadSector(1).occupants(1), kSlot);
+  store::PlayerRecord lost = game.ReadPlayer(kSlot);
+  lost.fighters = -2;  // destroyed by slot 2
+  game.WritePlayer(kSlot, lost);
+  w.Type("\r");
+  EXPECT_EQ(Play({GetParam().first}), 0);
+  EXPECT_EQ(game.ReadPlayer(kSlot), lost) << "the file's record is kept";
+  for (int k = 1; k <= 12; ++k) EXPECT_NE(game.ReadSector(1).occupants(k), kSlot) << "listed nowhere";
+  EXPECT_NE(w.caller.bytes.find("Your ship was destroyed by Killer"), std::string::npos);
+  EXPECT_NE(w.caller.bytes.find("Now Exiting Kestrava..."), std::string::npos);
+  EXPECT_EQ(w.caller.bytes.find("Option (H=help)?"), std::string::npos) << "no prompt after the re-read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rereads, RereadFindsDestroyed,
+                         ::testing::Values(RereadCase{"SectorLoaded", LoadSectorThenPrompt},
+                                           RereadCase{"ScreenRedrawn", RereadThenRedraw}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An occupant entry that names no player slot is an empty place: no record is
 // read for it, and a ship entering takes its place.
