@@ -320,6 +320,12 @@ Claim ClaimSlotAndPlace(const std::string& name24, int s,
       claim = Claim::kSlotTaken;
       return false;
     }
+    // The record naming sector s is on file before the ship is listed there,
+    // so that no reader ever finds the listing without the record behind it.
+    PlayerBytes before;
+    std::copy(own.begin(), own.end(), before.begin());
+    written = store::Encode(build(on_file));
+    PlayerFile().Write(player_slot, written);
     // The sector's lock inside the player record's: the one order of the two.
     store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> r) {
       if (store::PlaceOf(r, list, player_slot) != 0) return false;
@@ -331,10 +337,9 @@ Claim ClaimSlotAndPlace(const std::string& name24, int s,
       store::SetPlace(r, list, k, player_slot);
       return true;
     });
-    if (claim != Claim::kDone) return false;
-    written = store::Encode(build(on_file));
-    std::copy(written.begin(), written.end(), own.begin());
-    return true;
+    // No place: the record goes back to what it was.
+    if (claim != Claim::kDone) PlayerFile().Write(player_slot, before);
+    return false;  // written already
   });
   if (claim != Claim::kDone) return claim;
   std::copy(written.begin(), written.end(), GRIDS.player_record);
@@ -344,8 +349,12 @@ Claim ClaimSlotAndPlace(const std::string& name24, int s,
 
 void EnterSector() {
   // Checking for a free place and taking it are one locked step; a full
-  // sector sends the ship on to random sectors until one has a place.
-  while (!ClaimPlace(sector)) {
+  // sector sends the ship on to random sectors until one has a place. The
+  // record names each sector before the ship is listed there: the tenth-day
+  // tidy clears a listing whose ship's record names another sector.
+  for (;;) {
+    SavePlayer();
+    if (ClaimPlace(sector)) break;
     sector = static_cast<int16_t>(std::floor(GAME.rnd.Rnd() * sector_count + 1));
   }
   LoadSector();
