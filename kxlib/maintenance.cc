@@ -81,12 +81,10 @@ void SetIntAt(uint8_t* record, int pos, int16_t value) { store::EncodeInt(value,
 int16_t Occupant(const SectorBytes& r, int k) { return IntAt(r.data(), kOccupants + 2 * (k - 1)); }
 void SetOccupant(SectorBytes& r, int k, int16_t slot) { SetIntAt(r.data(), kOccupants + 2 * (k - 1), slot); }
 
-// The lowest-numbered free place of the sector's ship list; 0 when all twelve are taken.
-int FirstFreePlace(const SectorBytes& r) {
-  for (int k = 1; k <= kPlaces; ++k) {
-    if (Occupant(r, k) == 0) return k;
-  }
-  return 0;
+// The lowest-numbered free place of the sector's ship list (0, or an entry
+// naming no player slot of 1..max_players); 0 when all twelve are taken.
+int FirstFreePlace(const SectorBytes& r, int max_players) {
+  return store::FreePlaceOf(r, store::SlotList{kOccupants, kPlaces, max_players});
 }
 
 // amount + rate x days, cut to 7 x rate, worked out exactly. Where the game's
@@ -160,7 +158,7 @@ class Run {
     UpdateEach<SectorRecord::kLength>(sectors_, sector_count_, [&](SectorBytes& r, int s) {
       RegrowGoods(r, kPlanetProduction, kPlanetGoods, days_);
       RegrowGoods(r, kPortRestock, kPortGoods, days_);
-      free_places_.Note(s, FirstFreePlace(r) != 0);
+      free_places_.Note(s, FirstFreePlace(r, max_players_) != 0);
     });
   }
 
@@ -249,7 +247,7 @@ class Run {
         bool placed = false;
         store::UpdateRecord(sectors_, s, [&](std::span<uint8_t> bytes) {
           std::copy(bytes.begin(), bytes.end(), r.begin());
-          const int k = FirstFreePlace(r);
+          const int k = FirstFreePlace(r, max_players_);
           if (k == 0) return false;
           SetOccupant(r, k, static_cast<int16_t>(p));
           std::copy(r.begin(), r.end(), bytes.begin());
@@ -257,7 +255,7 @@ class Run {
           return true;
         });
         if (placed) {
-          free_places_.Note(s, FirstFreePlace(r) != 0);
+          free_places_.Note(s, FirstFreePlace(r, max_players_) != 0);
           ship.sector = static_cast<int16_t>(s);
           ship.equipment(store::cloak_state) = 1;
           return;
