@@ -54,6 +54,9 @@ enum class FieldKind {
 struct MergeUnit {
   int owner = 0;             // byte position of the owner field
   std::vector<int> members;  // byte positions of the unit's other fields
+  // Byte position of a count member that, merged from both sides' changes
+  // to below 1, empties the unit: owner and numbers 0, texts blank. 0 = none.
+  int emptied_by = 0;
 };
 
 // A list of player slots (a sector's occupants): this node's own additions and
@@ -68,6 +71,10 @@ struct SlotList {
 struct MergeRules {
   std::vector<int> counts;   // kCount fields
   std::vector<int> markers;  // kCountOrMarker fields
+  // Signed counts: the magnitude is the amount, merged as a count; the sign
+  // is a mark of its own, taken from the side that changed it (both: this
+  // node's).
+  std::vector<int> signed_counts;
   std::vector<MergeUnit> units;
   SlotList list;
 };
@@ -76,8 +83,10 @@ struct MergeRules {
 // counts; fighters are a count unless one side holds the destroyed marker.
 const MergeRules& PlayerMergeRules();
 // The rules of a sector record with max_players slots: goods, fighters, mines,
-// stasis fuel and gold and colony defence are counts; the fighter group, the
-// stasis field and the colony are units; occupants is the slot list.
+// stasis gold and colony defence are counts; stasis fuel is a signed count
+// (negative: a vampire is trapped); the fighter group (emptied when its count
+// merges below 1), the stasis field and the colony are units; occupants is
+// the slot list.
 MergeRules SectorMergeRules(int max_players);
 
 // One field of a record layout: where it starts and how it is stored.
