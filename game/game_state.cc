@@ -222,7 +222,7 @@ store::PlayerRecord RecordCopy() {
   return store::Decode<store::PlayerRecord>(std::span<const uint8_t>(CopyBytes()));
 }
 
-void ReadOwnRecord() { PlayerFile().Read(player_slot, CopyBytes()); }
+void ReadOwnRecord() { store::ReadLocked(PlayerFile(), player_slot, CopyBytes()); }
 
 void WriteOwnRecord(const store::PlayerRecord& record) {
   PlayerBytes base;
@@ -259,7 +259,7 @@ void SavePlayer() {
 }
 
 void LoadSector() {
-  SectorFile().Read(sector, SectorBase());
+  store::ReadLocked(SectorFile(), sector, SectorBase());
   sector_base_of = sector;
   SetSectorState(store::Decode<SectorRecord>(std::span<const uint8_t>(SectorBase())));
   MeasureShips();
@@ -363,7 +363,7 @@ void EnterSector() {
 
 bool HasFreePlace(int s) {
   SectorBytes r;
-  SectorFile().Read(s, r);
+  store::ReadLocked(SectorFile(), s, r);
   const store::SlotList list = Occupants();
   return store::PlaceOf(r, list, player_slot) != 0 || store::FreePlaceOf(r, list) != 0;
 }

@@ -126,7 +126,7 @@ void SaveSector();
 // comes next.
 void EnterSector();
 
-// Whether sector record s (a plain read) has a place for the ship: a free one,
+// Whether sector record s (read under a shared lock) has a place for the ship: a free one,
 // or one that already lists it.
 bool HasFreePlace(int s);
 // Lists player_slot in the first free place of sector record s in one locked

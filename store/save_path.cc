@@ -13,9 +13,10 @@ namespace kx::store {
 
 namespace {
 
-// Sets (F_WRLCK) or drops (F_UNLCK) the lock of bytes start..start+length-1 held by
-// this open file description, waiting while another holds any of them.
-int OfdLock(int fd, short type, off_t start, off_t length) {
+// Sets (F_WRLCK, F_RDLCK) or drops (F_UNLCK) the lock of bytes
+// start..start+length-1 held by this open file description, waiting while
+// another holds a conflicting one unless wait is false.
+int OfdLock(int fd, short type, off_t start, off_t length, bool wait = true) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
@@ -23,12 +24,58 @@ int OfdLock(int fd, short type, off_t start, off_t length) {
   fl.l_len = length;
   int rc;
   do {
-    rc = ::fcntl(fd, F_OFD_SETLKW, &fl);
+    rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
   } while (rc != 0 && errno == EINTR);
   return rc;
 }
 
+// A shared lock of records first..first+count-1 for one read; false when
+// wait is false and another open file holds a write lock of them.
+bool ReadLock(const RecordFile& file, int32_t first, int32_t count, bool wait) {
+  if (file.fd() < 0) throw RunError(kFileAccess, file.name() + ": file is not open");
+  if (first < 1 || count < 1) {
+    throw RunError(kBadRecordNumber, file.name() + ": record " + std::to_string(first) + " does not exist");
+  }
+  const off_t start = static_cast<off_t>(first - 1) * file.record_length();
+  if (OfdLock(file.fd(), F_RDLCK, start, static_cast<off_t>(count) * file.record_length(), wait) == 0) return true;
+  const int err = errno;
+  if (!wait && (err == EAGAIN || err == EACCES)) return false;
+  throw RunError(ErrorCodeOf(err), file.name() + ": cannot lock record " + std::to_string(first) + ": " +
+                                       std::strerror(err));
+}
+
+// Drops the shared lock however the read ends.
+struct ReadUnlock {
+  const RecordFile& file;
+  int32_t first;
+  int32_t count;
+  ~ReadUnlock() {
+    OfdLock(file.fd(), F_UNLCK, static_cast<off_t>(first - 1) * file.record_length(),
+            static_cast<off_t>(count) * file.record_length());
+  }
+};
+
 }  // namespace
+
+SharedLockNow::SharedLockNow(const RecordFile& file, int32_t first, int32_t count)
+    : file_(file), first_(first), count_(count), held_(ReadLock(file, first, count, false)) {}
+
+SharedLockNow::~SharedLockNow() {
+  if (held_) ReadUnlock{file_, first_, count_};
+}
+
+void ReadLocked(const RecordFile& file, int32_t first, int32_t count, std::span<uint8_t> out) {
+  ReadLock(file, first, count, true);
+  const ReadUnlock unlock{file, first, count};
+  file.ReadRange(first, count, out);
+}
+
+bool TryReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out) {
+  if (!ReadLock(file, n, 1, false)) return false;
+  const ReadUnlock unlock{file, n, 1};
+  file.Read(n, out);
+  return true;
+}
 
 RecordLock::RecordLock(const RecordFile& file, int32_t first, int32_t count)
     : fd_(file.fd()),

@@ -40,6 +40,35 @@ class RecordLock {
   off_t length_;  // bytes
 };
 
+// Reads records first..first+count-1 of file into out under a shared (read)
+// lock of their bytes, taken for the read alone: it waits while another open
+// file writes any of them, so the records are never read half written. Not
+// for records this open file holds locked (the read would drop that lock).
+void ReadLocked(const RecordFile& file, int32_t first, int32_t count, std::span<uint8_t> out);
+inline void ReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out) { ReadLocked(file, n, 1, out); }
+// The same without waiting: false (nothing read) while another open file
+// holds a write lock of record n. For a reader that holds other records'
+// locks and must not wait for this one.
+bool TryReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out);
+
+// A shared (read) lock of records first..first+count-1 of file, taken without
+// waiting: held() is false when another open file holds a write lock of any
+// of them. Released on destruction.
+class SharedLockNow {
+ public:
+  SharedLockNow(const RecordFile& file, int32_t first, int32_t count);
+  ~SharedLockNow();
+  SharedLockNow(const SharedLockNow&) = delete;
+  SharedLockNow& operator=(const SharedLockNow&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  const RecordFile& file_;
+  int32_t first_;
+  int32_t count_;
+  bool held_;
+};
+
 // How the merge treats a field whose value both sides changed. Fields are
 // named by the byte position of their first byte (a table by each element's).
 enum class FieldKind {

@@ -2,6 +2,7 @@
 // memory, and a ship placed into a sector.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -307,6 +308,44 @@ bool RecordNamesSectorBeforeTheClaim(GameFolder& game, int slot, int s, const st
   held.reset();  // the claim goes on
   node.join();
   return named;
+}
+
+// The reads that set a base wait while another node writes the record.
+TEST_F(GameStateTest, LoadingTheSectorWaitsForAnotherNodesWriteOfEitherRecord) {
+  for (const bool player : {false, true}) {
+    SCOPED_TRACE(player ? "the caller's record" : "the sector record");
+    store::RecordFile other =
+        player ? store::RecordFile::Open("players.fil", store::PlayerRecord::kLength, store::Access::kReadWrite,
+                                         game.folder())
+               : store::RecordFile::Open("galmap.fil", store::SectorRecord::kLength, store::Access::kReadWrite,
+                                         game.folder());
+    std::atomic<bool> done{false};
+    std::thread node;
+    {
+      const store::RecordLock lock(other, 1);
+      node = std::thread([&] {
+        LoadSector();
+        done = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_FALSE(done) << "the read waits for the write";
+      if (player) {
+        store::PlayerRecord r = game.ReadPlayer(kSlot);
+        r.holds = 44;
+        game.WritePlayer(kSlot, r);
+      } else {
+        store::SectorRecord r = game.ReadSector(1);
+        r.sector_mines = 9;
+        game.WriteSector(1, r);
+      }
+    }
+    node.join();
+    if (player) {
+      EXPECT_EQ(RecordCopy().holds, 44);
+    } else {
+      EXPECT_EQ(sector_mines, 9);
+    }
+  }
 }
 
 TEST_F(GameStateTest, TheRecordNamesTheSectorBeforeTheShipIsListedThere) {

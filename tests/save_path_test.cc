@@ -288,6 +288,35 @@ TEST(RecordLock, TwoOpenFilesSerializeOnARecordAndNotOnItsNeighbours) {
   EXPECT_EQ(a.Read<SectorRecord>(7).sector_mines, 51);
 }
 
+// A locked read waits while another open file writes the record, and gets
+// the record as written; the read that must not wait says so instead.
+TEST(RecordLock, LockedReadsWaitForAWriterOfTheirRecordOnly) {
+  GameFolder g;
+  RecordFile a = RecordFile::Open("galmap.fil", 108, Access::kReadWrite, g.folder());
+  RecordFile b = RecordFile::Open("galmap.fil", 108, Access::kReadWrite, g.folder());
+  std::array<uint8_t, 108> read{};
+  std::atomic<bool> done{false};
+  std::thread reader;
+  {
+    const RecordLock lock(a, 7);
+    EXPECT_FALSE(TryReadLocked(b, 7, read)) << "record 7 is being written";
+    EXPECT_TRUE(TryReadLocked(b, 8, read)) << "its neighbour is not";
+    ReadLocked(b, 8, read);
+    reader = std::thread([&] {
+      ReadLocked(b, 7, read);
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done) << "the read waits for the write";
+    SectorRecord r = a.Read<SectorRecord>(7);
+    r.sector_mines = 77;
+    a.Write(7, r);
+  }
+  reader.join();
+  EXPECT_EQ(Decode<SectorRecord>(std::span<const uint8_t>(read)).sector_mines, 77);
+  EXPECT_TRUE(TryReadLocked(b, 7, read)) << "and the lock is gone";
+}
+
 TEST(RecordLock, ReadModifyWritesThroughTwoOpenFilesLoseNoUpdate) {
   GameFolder g;
   constexpr int kEach = 400;
