@@ -143,6 +143,23 @@ void SavePath(RecordFile& file, int n, const Save<R>& save, const kx::store::Mer
   });
 }
 
+// Times one read of record n per iteration, n going round count records:
+// a plain read or one under a shared record lock (as a load reads).
+template <std::size_t kLength>
+void RunLoads(benchmark::State& state, RecordFile& file, int count, bool locked) {
+  std::array<uint8_t, kLength> bytes;
+  int n = 0;
+  for (auto _ : state) {
+    if (locked) {
+      kx::store::ReadLocked(file, n + 1, bytes);
+    } else {
+      file.Read(n + 1, bytes);
+    }
+    benchmark::DoNotOptimize(bytes);
+    n = (n + 1) % count;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,8 +183,23 @@ int main(int argc, char** argv) {
                                SavePath(f, n, save, kx::store::PlayerMergeRules());
                              });
     });
+    for (const bool locked : {false, true}) {
+      const std::string how = locked ? "_locked_load" : "_plain_load";
+      benchmark::RegisterBenchmark(("save/sector" + how).c_str(), [&, locked](benchmark::State& s) {
+        RunLoads<SectorRecord::kLength>(s, files.sectors(), kSectors, locked);
+      });
+      benchmark::RegisterBenchmark(("save/player" + how).c_str(), [&, locked](benchmark::State& s) {
+        RunLoads<PlayerRecord::kLength>(s, files.players(), kSlots, locked);
+      });
+    }
     return kx::bench::RunAndReport("save_bench", [](const kx::bench::CollectingReporter& r, std::ostream& out) {
       for (const char* record : {"sector", "player"}) {
+        const double plain_load = r.SecondsOf(std::string("save/") + record + "_plain_load");
+        const double locked_load = r.SecondsOf(std::string("save/") + record + "_locked_load");
+        if (plain_load > 0 && locked_load > 0) {
+          out << record << " load: locked read / plain read = " << std::fixed << std::setprecision(2)
+              << locked_load / plain_load << "  (" << plain_load * 1e6 << " us -> " << locked_load * 1e6 << " us)\n";
+        }
         const double plain = r.SecondsOf(std::string("save/") + record + "_plain_write");
         const double path = r.SecondsOf(std::string("save/") + record + "_save_path");
         if (plain <= 0 || path <= 0) continue;

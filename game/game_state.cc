@@ -163,6 +163,38 @@ void ListNowhereIn(int s) {
   });
 }
 
+float FightersOf(std::span<const uint8_t> record) { return store::DecodeSingle(record.data() + kFightersAt - 1); }
+
+// The caller's ship, live in base, marked destroyed in file (the record as
+// read now): another node destroyed it.
+bool DestroyedSince(std::span<const uint8_t> base, std::span<const uint8_t> file) {
+  return FightersOf(file) < 0 && FightersOf(base) >= 0;
+}
+
+// The ending of a ship another node destroyed: the record stays as the file
+// holds it (now the record copy and the base), the ship is listed nowhere (not
+// where this node was taking it, nor in the sector it has loaded) and the
+// caller is told as at sign-on before the call ends.
+[[noreturn]] void EndAsDestroyedElsewhere(const PlayerBytes& file) {
+  std::copy(file.begin(), file.end(), GRIDS.player_record);
+  KeepPlayerBase(file);
+  for (const int s : {static_cast<int>(sector), static_cast<int>(sector_base_of)}) {
+    if (s >= 1 && s <= sector_count) ListNowhereIn(s);
+  }
+  SetPlayerState(store::Decode<PlayerRecord>(file), false);
+  EndCallOfShipDestroyedElsewhere();
+}
+
+// A re-read of the caller's record into the record copy never takes in a
+// destruction silently: a ship live in the base and marked destroyed in the
+// copy was destroyed by another node.
+void CheckCopyAgainstBase() {
+  if (!have_player_base || !DestroyedSince(player_base, CopyBytes())) return;
+  PlayerBytes file;
+  std::copy(CopyBytes().begin(), CopyBytes().end(), file.begin());
+  EndAsDestroyedElsewhere(file);
+}
+
 // The caller's record saved through the save path: mine merged with what the
 // file holds now against base. A record another node has marked destroyed
 // since base stays as the file holds it, and the call ends. Returns the
@@ -171,25 +203,16 @@ PlayerBytes SaveOwnRecord(const PlayerBytes& mine, const PlayerBytes& base) {
   PlayerBytes written{};
   bool destroyed_elsewhere = false;
   store::UpdateRecord(PlayerFile(), player_slot, [&](std::span<uint8_t> file) {
-    const float marker = store::DecodeSingle(file.data() + kFightersAt - 1);
-    destroyed_elsewhere = marker < 0 && store::DecodeSingle(base.data() + kFightersAt - 1) >= 0;
+    destroyed_elsewhere = DestroyedSince(base, file);
     if (!destroyed_elsewhere) {
       store::MergeRecord<PlayerRecord>(store::PlayerMergeRules(), base, file, mine, file);
     }
     std::copy(file.begin(), file.end(), written.begin());
     return !destroyed_elsewhere;
   });
+  if (destroyed_elsewhere) EndAsDestroyedElsewhere(written);
   std::copy(written.begin(), written.end(), GRIDS.player_record);
   KeepPlayerBase(written);
-  if (destroyed_elsewhere) {
-    // A destroyed ship is listed nowhere: not where this node was taking it,
-    // nor in the sector it has loaded.
-    for (const int s : {static_cast<int>(sector), static_cast<int>(sector_base_of)}) {
-      if (s >= 1 && s <= sector_count) ListNowhereIn(s);
-    }
-    SetPlayerState(store::Decode<PlayerRecord>(written), false);
-    EndCallOfShipDestroyedElsewhere();
-  }
   return written;
 }
 
@@ -199,7 +222,7 @@ store::PlayerRecord RecordCopy() {
   return store::Decode<store::PlayerRecord>(std::span<const uint8_t>(CopyBytes()));
 }
 
-void ReadOwnRecord() { PlayerFile().Read(player_slot, CopyBytes()); }
+void ReadOwnRecord() { store::ReadLocked(PlayerFile(), player_slot, CopyBytes()); }
 
 void WriteOwnRecord(const store::PlayerRecord& record) {
   PlayerBytes base;
@@ -208,6 +231,7 @@ void WriteOwnRecord(const store::PlayerRecord& record) {
 }
 
 void UnpackPlayer() {
+  CheckCopyAgainstBase();
   KeepPlayerBase(CopyBytes());
   SetPlayerState(RecordCopy(), true);
 }
@@ -235,11 +259,12 @@ void SavePlayer() {
 }
 
 void LoadSector() {
-  SectorFile().Read(sector, SectorBase());
+  store::ReadLocked(SectorFile(), sector, SectorBase());
   sector_base_of = sector;
   SetSectorState(store::Decode<SectorRecord>(std::span<const uint8_t>(SectorBase())));
   MeasureShips();
   ReadOwnRecord();
+  CheckCopyAgainstBase();
 }
 
 void SaveSector() {
@@ -295,6 +320,12 @@ Claim ClaimSlotAndPlace(const std::string& name24, int s,
       claim = Claim::kSlotTaken;
       return false;
     }
+    // The record naming sector s is on file before the ship is listed there,
+    // so that no reader ever finds the listing without the record behind it.
+    PlayerBytes before;
+    std::copy(own.begin(), own.end(), before.begin());
+    written = store::Encode(build(on_file));
+    PlayerFile().Write(player_slot, written);
     // The sector's lock inside the player record's: the one order of the two.
     store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> r) {
       if (store::PlaceOf(r, list, player_slot) != 0) return false;
@@ -306,10 +337,9 @@ Claim ClaimSlotAndPlace(const std::string& name24, int s,
       store::SetPlace(r, list, k, player_slot);
       return true;
     });
-    if (claim != Claim::kDone) return false;
-    written = store::Encode(build(on_file));
-    std::copy(written.begin(), written.end(), own.begin());
-    return true;
+    // No place: the record goes back to what it was.
+    if (claim != Claim::kDone) PlayerFile().Write(player_slot, before);
+    return false;  // written already
   });
   if (claim != Claim::kDone) return claim;
   std::copy(written.begin(), written.end(), GRIDS.player_record);
@@ -319,8 +349,12 @@ Claim ClaimSlotAndPlace(const std::string& name24, int s,
 
 void EnterSector() {
   // Checking for a free place and taking it are one locked step; a full
-  // sector sends the ship on to random sectors until one has a place.
-  while (!ClaimPlace(sector)) {
+  // sector sends the ship on to random sectors until one has a place. The
+  // record names each sector before the ship is listed there: the tenth-day
+  // tidy clears a listing whose ship's record names another sector.
+  for (;;) {
+    SavePlayer();
+    if (ClaimPlace(sector)) break;
     sector = static_cast<int16_t>(std::floor(GAME.rnd.Rnd() * sector_count + 1));
   }
   LoadSector();
@@ -329,7 +363,7 @@ void EnterSector() {
 
 bool HasFreePlace(int s) {
   SectorBytes r;
-  SectorFile().Read(s, r);
+  store::ReadLocked(SectorFile(), s, r);
   const store::SlotList list = Occupants();
   return store::PlaceOf(r, list, player_slot) != 0 || store::FreePlaceOf(r, list) != 0;
 }

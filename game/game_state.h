@@ -100,7 +100,9 @@ void ReadOwnRecord();
 void WriteOwnRecord(const store::PlayerRecord& record);
 
 // Sets the player state from the record copy; singles lose their fractions.
-// The record copy becomes the base of the next SavePlayer.
+// The record copy becomes the base of the next SavePlayer. A copy marked
+// destroyed while the base is live (another node destroyed the ship since)
+// ends the call as SavePlayer does then.
 void UnpackPlayer();
 // Saves the player state to record player_slot through the save path: under
 // the record's lock the file's record now, the changes since the base (the
@@ -111,8 +113,9 @@ void UnpackPlayer();
 void SavePlayer();
 // Reads sector record `sector` into the sector state, keeps it as the base of
 // the next SaveSector, computes ship_strength of the other ships listed there
-// and reads the caller's record back. An occupant entry that names no player
-// slot (outside 1..max_players) is an empty place.
+// and reads the caller's record back (a ship destroyed by another node since
+// the base ends the call as SavePlayer does then). An occupant entry that
+// names no player slot (outside 1..max_players) is an empty place.
 void LoadSector();
 // Saves the sector state to record `sector` through the save path (merged
 // against the record last loaded or saved); the state then holds the merged
@@ -123,7 +126,7 @@ void SaveSector();
 // comes next.
 void EnterSector();
 
-// Whether sector record s (a plain read) has a place for the ship: a free one,
+// Whether sector record s (read under a shared lock) has a place for the ship: a free one,
 // or one that already lists it.
 bool HasFreePlace(int s);
 // Lists player_slot in the first free place of sector record s in one locked

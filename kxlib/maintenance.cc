@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +49,12 @@ constexpr int kFreeSlotMark = '*';    // first byte of a free player slot
 constexpr int kBatch = 256;
 
 // Runs change(record bytes, record number) on each record of file under the
-// record locks, kBatch records at a time; every record is written back.
-template <std::size_t kLength, class Change>
-void UpdateEach(RecordFile& file, int count, Change&& change) {
+// record locks, kBatch records at a time; every record is written back. A
+// change that returns false gives its batch up: nothing of the batch is
+// written, settle() runs with no record of file locked, and the batch starts
+// again from the file.
+template <std::size_t kLength, class Change, class Settle, class AfterBatch>
+void UpdateEach(RecordFile& file, int count, Change&& change, Settle&& settle, AfterBatch&& after_batch) {
   std::vector<uint8_t> bytes;
   std::array<uint8_t, kLength> one;
   int held = file.RecordCount();  // whole records in the file when last looked at
@@ -63,16 +67,33 @@ void UpdateEach(RecordFile& file, int count, Change&& change) {
       throw RunError(kBadRecordNumber, file.name() + ": record " + std::to_string(first) + " does not exist");
     }
     n = std::min({kBatch, count - first + 1, held - first + 1});
-    store::UpdateRecords(file, first, n, bytes, [&](std::span<uint8_t> all) {
+    const bool done = store::UpdateRecords(file, first, n, bytes, [&](std::span<uint8_t> all) {
       for (int i = 0; i < n; ++i) {
         uint8_t* at = all.data() + static_cast<std::size_t>(i) * kLength;
         std::copy(at, at + kLength, one.begin());
-        change(one, first + i);
+        if (!change(one, first + i)) return false;
         std::copy(one.begin(), one.end(), at);
       }
       return true;
     });
+    after_batch();
+    if (!done) {
+      settle();
+      n = 0;  // the same batch again
+    }
   }
+}
+
+// The same for a change that never gives up.
+template <std::size_t kLength, class Change>
+void UpdateEach(RecordFile& file, int count, Change&& change) {
+  UpdateEach<kLength>(
+      file, count,
+      [&](std::array<uint8_t, kLength>& one, int n) {
+        change(one, n);
+        return true;
+      },
+      [] {}, [] {});
 }
 
 int16_t IntAt(const uint8_t* record, int pos) { return store::DecodeInt(record + pos - 1); }
@@ -81,12 +102,10 @@ void SetIntAt(uint8_t* record, int pos, int16_t value) { store::EncodeInt(value,
 int16_t Occupant(const SectorBytes& r, int k) { return IntAt(r.data(), kOccupants + 2 * (k - 1)); }
 void SetOccupant(SectorBytes& r, int k, int16_t slot) { SetIntAt(r.data(), kOccupants + 2 * (k - 1), slot); }
 
-// The lowest-numbered free place of the sector's ship list; 0 when all twelve are taken.
-int FirstFreePlace(const SectorBytes& r) {
-  for (int k = 1; k <= kPlaces; ++k) {
-    if (Occupant(r, k) == 0) return k;
-  }
-  return 0;
+// The lowest-numbered free place of the sector's ship list (0, or an entry
+// naming no player slot of 1..max_players); 0 when all twelve are taken.
+int FirstFreePlace(const SectorBytes& r, int max_players) {
+  return store::FreePlaceOf(r, store::SlotList{kOccupants, kPlaces, max_players});
 }
 
 // amount + rate x days, cut to 7 x rate, worked out exactly. Where the game's
@@ -160,7 +179,7 @@ class Run {
     UpdateEach<SectorRecord::kLength>(sectors_, sector_count_, [&](SectorBytes& r, int s) {
       RegrowGoods(r, kPlanetProduction, kPlanetGoods, days_);
       RegrowGoods(r, kPortRestock, kPortGoods, days_);
-      free_places_.Note(s, FirstFreePlace(r) != 0);
+      free_places_.Note(s, FirstFreePlace(r, max_players_) != 0);
     });
   }
 
@@ -193,22 +212,39 @@ class Run {
 
   // Tenth day: each sector keeps only the entries of live ships that are
   // really there (not a free slot, in this sector, fighters above -1).
+  // A node writes a player record before it lists the ship in a sector, and
+  // takes a sector's lock only inside a player record's. So the player
+  // records are read under a shared lock of them all, taken once a batch of
+  // sectors needs it and never waited for while sector records are locked:
+  // while any is being written the batch is given up, the run waits for the
+  // writes with no sector locked and starts the batch again.
   void TidyShipLists() {
     PlayerBytes ship;
-    UpdateEach<SectorRecord::kLength>(sectors_, sector_count_, [&](SectorBytes& r, int s) {
-      for (int k = 1; k <= kPlaces; ++k) {
-        const int16_t n = Occupant(r, k);
-        if (n == 0) continue;
-        bool keep = false;
-        // An entry naming no player slot at all names no ship either.
-        if (n >= 1 && n <= max_players_) {
-          players_.Read(n, ship);
-          keep = ship[0] != kFreeSlotMark && IntAt(ship.data(), kShipSector) == s &&
-                 store::DecodeSingle(ship.data() + kShipFighters - 1) > -1.0f;
-        }
-        if (!keep) SetOccupant(r, k, 0);
-      }
-    });
+    std::optional<store::SharedLockNow> players_lock;
+    UpdateEach<SectorRecord::kLength>(
+        sectors_, sector_count_,
+        [&](SectorBytes& r, int s) {
+          for (int k = 1; k <= kPlaces; ++k) {
+            const int16_t n = Occupant(r, k);
+            if (n == 0) continue;
+            bool keep = false;
+            // An entry naming no player slot at all names no ship either.
+            if (n >= 1 && n <= max_players_) {
+              if (!players_lock) players_lock.emplace(players_, 1, max_players_);
+              if (!players_lock->held()) return false;
+              players_.Read(n, ship);
+              keep = ship[0] != kFreeSlotMark && IntAt(ship.data(), kShipSector) == s &&
+                     store::DecodeSingle(ship.data() + kShipFighters - 1) > -1.0f;
+            }
+            if (!keep) SetOccupant(r, k, 0);
+          }
+          return true;
+        },
+        [&] {
+          std::vector<uint8_t> all(static_cast<std::size_t>(max_players_) * PlayerRecord::kLength);
+          store::ReadLocked(players_, 1, max_players_, all);
+        },
+        [&] { players_lock.reset(); });
   }
 
   // Tenth day: an Energy Vampire gets into the stasis field of one random
@@ -249,7 +285,7 @@ class Run {
         bool placed = false;
         store::UpdateRecord(sectors_, s, [&](std::span<uint8_t> bytes) {
           std::copy(bytes.begin(), bytes.end(), r.begin());
-          const int k = FirstFreePlace(r);
+          const int k = FirstFreePlace(r, max_players_);
           if (k == 0) return false;
           SetOccupant(r, k, static_cast<int16_t>(p));
           std::copy(r.begin(), r.end(), bytes.begin());
@@ -257,7 +293,7 @@ class Run {
           return true;
         });
         if (placed) {
-          free_places_.Note(s, FirstFreePlace(r) != 0);
+          free_places_.Note(s, FirstFreePlace(r, max_players_) != 0);
           ship.sector = static_cast<int16_t>(s);
           ship.equipment(store::cloak_state) = 1;
           return;

@@ -13,9 +13,10 @@ namespace kx::store {
 
 namespace {
 
-// Sets (F_WRLCK) or drops (F_UNLCK) the lock of bytes start..start+length-1 held by
-// this open file description, waiting while another holds any of them.
-int OfdLock(int fd, short type, off_t start, off_t length) {
+// Sets (F_WRLCK, F_RDLCK) or drops (F_UNLCK) the lock of bytes
+// start..start+length-1 held by this open file description, waiting while
+// another holds a conflicting one unless wait is false.
+int OfdLock(int fd, short type, off_t start, off_t length, bool wait = true) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
@@ -23,12 +24,58 @@ int OfdLock(int fd, short type, off_t start, off_t length) {
   fl.l_len = length;
   int rc;
   do {
-    rc = ::fcntl(fd, F_OFD_SETLKW, &fl);
+    rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
   } while (rc != 0 && errno == EINTR);
   return rc;
 }
 
+// A shared lock of records first..first+count-1 for one read; false when
+// wait is false and another open file holds a write lock of them.
+bool ReadLock(const RecordFile& file, int32_t first, int32_t count, bool wait) {
+  if (file.fd() < 0) throw RunError(kFileAccess, file.name() + ": file is not open");
+  if (first < 1 || count < 1) {
+    throw RunError(kBadRecordNumber, file.name() + ": record " + std::to_string(first) + " does not exist");
+  }
+  const off_t start = static_cast<off_t>(first - 1) * file.record_length();
+  if (OfdLock(file.fd(), F_RDLCK, start, static_cast<off_t>(count) * file.record_length(), wait) == 0) return true;
+  const int err = errno;
+  if (!wait && (err == EAGAIN || err == EACCES)) return false;
+  throw RunError(ErrorCodeOf(err), file.name() + ": cannot lock record " + std::to_string(first) + ": " +
+                                       std::strerror(err));
+}
+
+// Drops the shared lock however the read ends.
+struct ReadUnlock {
+  const RecordFile& file;
+  int32_t first;
+  int32_t count;
+  ~ReadUnlock() {
+    OfdLock(file.fd(), F_UNLCK, static_cast<off_t>(first - 1) * file.record_length(),
+            static_cast<off_t>(count) * file.record_length());
+  }
+};
+
 }  // namespace
+
+SharedLockNow::SharedLockNow(const RecordFile& file, int32_t first, int32_t count)
+    : file_(file), first_(first), count_(count), held_(ReadLock(file, first, count, false)) {}
+
+SharedLockNow::~SharedLockNow() {
+  if (held_) ReadUnlock{file_, first_, count_};
+}
+
+void ReadLocked(const RecordFile& file, int32_t first, int32_t count, std::span<uint8_t> out) {
+  ReadLock(file, first, count, true);
+  const ReadUnlock unlock{file, first, count};
+  file.ReadRange(first, count, out);
+}
+
+bool TryReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out) {
+  if (!ReadLock(file, n, 1, false)) return false;
+  const ReadUnlock unlock{file, n, 1};
+  file.Read(n, out);
+  return true;
+}
 
 RecordLock::RecordLock(const RecordFile& file, int32_t first, int32_t count)
     : fd_(file.fd()),
@@ -61,11 +108,12 @@ MergeRules SectorMergeRules(int max_players) {
   MergeRules r;
   // planet_goods(1..4), colony_defence, port_goods(1..4), fighter_count,
   // sector_mines, stasis_fuel, stasis_gold.
-  r.counts = {11, 13, 15, 17, 19, 33, 35, 37, 39, 43, 61, 65, 69};
+  r.counts = {11, 13, 15, 17, 19, 33, 35, 37, 39, 43, 61, 69};
+  r.signed_counts = {65};  // stasis fuel
   r.units = {
-      {1, {3, 5, 7, 9, 11, 13, 15, 17, 19}},  // colony: owner, production, goods, defence
-      {41, {43, 47, 59}},                     // fighter group: owner, count, password, pattern
-      {63, {65, 69, 73}},                     // stasis field: owner, fuel, gold, password
+      {1, {3, 5, 7, 9, 11, 13, 15, 17, 19}, 0},  // colony: owner, production, goods, defence
+      {41, {43, 47, 59}, 43},                    // fighter group: owner, count, password, pattern
+      {63, {65, 69, 73}, 0},                     // stasis field: owner, fuel, gold, password
   };
   r.list = {85, 12, max_players};
   return r;
@@ -121,6 +169,29 @@ double MergedCount(double base, double file, double mine) {
   const double merged = file + (mine - base);
   const double floor = std::min({0.0, file, mine});
   return std::max(merged, floor);
+}
+
+// A signed count: the magnitudes merged as counts, the sign from the side
+// that changed it (both: this node's; neither: the base's).
+double MergedSignedCount(double base, double file, double mine) {
+  const double amount = MergedCount(std::fabs(base), std::fabs(file), std::fabs(mine));
+  const bool base_negative = base < 0;
+  const bool negative = (mine < 0) != base_negative ? mine < 0 : file < 0;
+  return negative ? -amount : amount;
+}
+
+// Empties a unit: owner and numbers 0, texts blank.
+void EmptyUnit(const std::vector<FieldSpan>& layout, const MergeUnit& unit, std::span<uint8_t> out) {
+  for (const FieldSpan& f : layout) {
+    if (f.pos != unit.owner && std::find(unit.members.begin(), unit.members.end(), f.pos) == unit.members.end()) {
+      continue;
+    }
+    if (f.type == FieldSpan::kBytes) {
+      std::memset(out.data() + f.pos - 1, ' ', static_cast<std::size_t>(f.width));
+    } else {
+      SetValue(out, f, 0);
+    }
+  }
 }
 
 bool Contains(const std::vector<int>& list, int pos) {
@@ -232,6 +303,10 @@ MergeOutcome MergeRecord(const std::vector<FieldSpan>& layout, const MergeRules&
     const double b = ValueOf(base, f);
     const double fv = ValueOf(file, f);
     const double m = ValueOf(mine, f);
+    if (Contains(rules.signed_counts, f.pos) && f.type != FieldSpan::kBytes) {
+      SetValue(out, f, MergedSignedCount(b, fv, m));
+      continue;
+    }
     const bool count = Contains(rules.counts, f.pos) ||
                        (Contains(rules.markers, f.pos) && b >= 0 && fv >= 0 && m >= 0);
     if (count && f.type != FieldSpan::kBytes) {
@@ -239,6 +314,15 @@ MergeOutcome MergeRecord(const std::vector<FieldSpan>& layout, const MergeRules&
     } else {
       CopyField(mine, out, f);
     }
+  }
+
+  // A unit whose count both sides lowered to below 1 together is gone, as a
+  // fight that empties it leaves it.
+  for (const MergeUnit& unit : rules.units) {
+    const FieldSpan* count = unit.emptied_by != 0 ? field_at(unit.emptied_by) : nullptr;
+    if (count == nullptr || Contains(settled, unit.owner)) continue;
+    if (SameBytes(mine, base, *count) || SameBytes(file, base, *count)) continue;
+    if (ValueOf(out, *count) < 1) EmptyUnit(layout, unit, out);
   }
 
   MergeOutcome outcome;

@@ -40,6 +40,35 @@ class RecordLock {
   off_t length_;  // bytes
 };
 
+// Reads records first..first+count-1 of file into out under a shared (read)
+// lock of their bytes, taken for the read alone: it waits while another open
+// file writes any of them, so the records are never read half written. Not
+// for records this open file holds locked (the read would drop that lock).
+void ReadLocked(const RecordFile& file, int32_t first, int32_t count, std::span<uint8_t> out);
+inline void ReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out) { ReadLocked(file, n, 1, out); }
+// The same without waiting: false (nothing read) while another open file
+// holds a write lock of record n. For a reader that holds other records'
+// locks and must not wait for this one.
+bool TryReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out);
+
+// A shared (read) lock of records first..first+count-1 of file, taken without
+// waiting: held() is false when another open file holds a write lock of any
+// of them. Released on destruction.
+class SharedLockNow {
+ public:
+  SharedLockNow(const RecordFile& file, int32_t first, int32_t count);
+  ~SharedLockNow();
+  SharedLockNow(const SharedLockNow&) = delete;
+  SharedLockNow& operator=(const SharedLockNow&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  const RecordFile& file_;
+  int32_t first_;
+  int32_t count_;
+  bool held_;
+};
+
 // How the merge treats a field whose value both sides changed. Fields are
 // named by the byte position of their first byte (a table by each element's).
 enum class FieldKind {
@@ -54,6 +83,9 @@ enum class FieldKind {
 struct MergeUnit {
   int owner = 0;             // byte position of the owner field
   std::vector<int> members;  // byte positions of the unit's other fields
+  // Byte position of a count member that, merged from both sides' changes
+  // to below 1, empties the unit: owner and numbers 0, texts blank. 0 = none.
+  int emptied_by = 0;
 };
 
 // A list of player slots (a sector's occupants): this node's own additions and
@@ -68,6 +100,10 @@ struct SlotList {
 struct MergeRules {
   std::vector<int> counts;   // kCount fields
   std::vector<int> markers;  // kCountOrMarker fields
+  // Signed counts: the magnitude is the amount, merged as a count; the sign
+  // is a mark of its own, taken from the side that changed it (both: this
+  // node's).
+  std::vector<int> signed_counts;
   std::vector<MergeUnit> units;
   SlotList list;
 };
@@ -76,8 +112,10 @@ struct MergeRules {
 // counts; fighters are a count unless one side holds the destroyed marker.
 const MergeRules& PlayerMergeRules();
 // The rules of a sector record with max_players slots: goods, fighters, mines,
-// stasis fuel and gold and colony defence are counts; the fighter group, the
-// stasis field and the colony are units; occupants is the slot list.
+// stasis gold and colony defence are counts; stasis fuel is a signed count
+// (negative: a vampire is trapped); the fighter group (emptied when its count
+// merges below 1), the stasis field and the colony are units; occupants is
+// the slot list.
 MergeRules SectorMergeRules(int max_players);
 
 // One field of a record layout: where it starts and how it is stored.

@@ -2,10 +2,18 @@
 // memory, and a ship placed into a sector.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "game/game_state.h"
 #include "game/menus.h"
+#include "game/status_screen.h"
+#include "store/save_path.h"
 #include "tests/game_fixture.h"
 
 namespace kx::testing {
@@ -237,6 +245,151 @@ INSTANTIATE_TEST_SUITE_P(
                       DestroyedCase{-(GameFolder::kPlayers + 1), "Your ship was destroyed by an unknown force...."},
                       DestroyedCase{-(GameFolder::kPlayers + 20001),
                                     "Your ship was destroyed today.. You may not play until tomorrow.."}));
+
+Step LoadSectorThenPrompt() {
+  LoadSector();
+  return {MainPrompt};
+}
+
+// The record copy read again (as LoadSector does), then the screen redrawn from it.
+Step RereadThenRedraw() {
+  ReadOwnRecord();
+  RedrawScreen();
+  SavePlayer();
+  return {MainPrompt};
+}
+
+// A re-read of the caller's own record that finds the ship destroyed by
+// another node ends the call as a save finding it would: the re-read copy
+// must not become a base that already holds the destruction.
+struct RereadCase {
+  const char* name;
+  Step (*first)();
+};
+
+class RereadFindsDestroyed : public GameTest, public ::testing::WithParamInterface<RereadCase> {};
+
+TEST_P(RereadFindsDestroyed, TheShipStaysDestroyedListedNowhereAndTheCallEnds) {
+  game.AddPlayer(2, "Killer", "Killer Ship");
+  Reload();
+  ASSERT_EQ(game.ReadSector(1).occupants(1), kSlot);
+  store::PlayerRecord lost = game.ReadPlayer(kSlot);
+  lost.fighters = -2;  // destroyed by slot 2
+  game.WritePlayer(kSlot, lost);
+  w.Type("\r");
+  EXPECT_EQ(Play({GetParam().first}), 0);
+  EXPECT_EQ(game.ReadPlayer(kSlot), lost) << "the file's record is kept";
+  for (int k = 1; k <= 12; ++k) EXPECT_NE(game.ReadSector(1).occupants(k), kSlot) << "listed nowhere";
+  EXPECT_NE(w.caller.bytes.find("Your ship was destroyed by Killer"), std::string::npos);
+  EXPECT_NE(w.caller.bytes.find("Now Exiting Kestrava..."), std::string::npos);
+  EXPECT_EQ(w.caller.bytes.find("Option (H=help)?"), std::string::npos) << "no prompt after the re-read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rereads, RereadFindsDestroyed,
+                         ::testing::Values(RereadCase{"SectorLoaded", LoadSectorThenPrompt},
+                                           RereadCase{"ScreenRedrawn", RereadThenRedraw}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Runs enter on a thread while this test holds the lock of sector record s
+// (through its own open of galmap.fil, as another node would); true when the
+// record of slot on file names sector s while the claim of a place there
+// waits. The tenth-day tidy keeps a listing only when the ship's record
+// names that sector.
+bool RecordNamesSectorBeforeTheClaim(GameFolder& game, int slot, int s, const std::function<void()>& enter) {
+  store::RecordFile galmap =
+      store::RecordFile::Open("galmap.fil", store::SectorRecord::kLength, store::Access::kReadWrite, game.folder());
+  auto held = std::make_unique<store::RecordLock>(galmap, s);
+  std::thread node(enter);
+  bool named = false;
+  for (int tries = 0; tries < 100 && !named; ++tries) {
+    named = game.ReadPlayer(slot).sector == s;
+    if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  held.reset();  // the claim goes on
+  node.join();
+  return named;
+}
+
+// The reads that set a base wait while another node writes the record.
+TEST_F(GameStateTest, LoadingTheSectorWaitsForAnotherNodesWriteOfEitherRecord) {
+  for (const bool player : {false, true}) {
+    SCOPED_TRACE(player ? "the caller's record" : "the sector record");
+    store::RecordFile other =
+        player ? store::RecordFile::Open("players.fil", store::PlayerRecord::kLength, store::Access::kReadWrite,
+                                         game.folder())
+               : store::RecordFile::Open("galmap.fil", store::SectorRecord::kLength, store::Access::kReadWrite,
+                                         game.folder());
+    std::atomic<bool> done{false};
+    std::thread node;
+    {
+      const store::RecordLock lock(other, 1);
+      node = std::thread([&] {
+        LoadSector();
+        done = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_FALSE(done) << "the read waits for the write";
+      if (player) {
+        store::PlayerRecord r = game.ReadPlayer(kSlot);
+        r.holds = 44;
+        game.WritePlayer(kSlot, r);
+      } else {
+        store::SectorRecord r = game.ReadSector(1);
+        r.sector_mines = 9;
+        game.WriteSector(1, r);
+      }
+    }
+    node.join();
+    if (player) {
+      EXPECT_EQ(RecordCopy().holds, 44);
+    } else {
+      EXPECT_EQ(sector_mines, 9);
+    }
+  }
+}
+
+TEST_F(GameStateTest, TheRecordNamesTheSectorBeforeTheShipIsListedThere) {
+  game.AddPlayer(2, "Crowd", "Crowd Ship");
+  const auto list_nowhere = [&](int s) {
+    store::SectorRecord r = game.ReadSector(s);
+    for (int k = 1; k <= 12; ++k) {
+      if (r.occupants(k) == kSlot) r.occupants(k) = 0;
+    }
+    game.WriteSector(s, r);
+  };
+  // Straight into sector 5, as a warp goes.
+  sector = 5;
+  EXPECT_TRUE(RecordNamesSectorBeforeTheClaim(game, kSlot, 5, [] { EnterSector(); }));
+  EXPECT_EQ(game.ReadSector(5).occupants(1), kSlot);
+  EXPECT_EQ(game.ReadPlayer(kSlot).sector, 5);
+
+  // Sector 7 full: sent on to the random sector drawn next.
+  store::SectorRecord seven = game.ReadSector(7);
+  for (int k = 1; k <= 12; ++k) seven.occupants(k) = 2;
+  game.WriteSector(7, seven);
+  auto draw = GAME.rnd;
+  const int next = static_cast<int>(std::floor(draw.Rnd() * sector_count + 1));
+  ASSERT_NE(next, 7);
+  list_nowhere(5);
+  sector = 7;
+  EXPECT_TRUE(RecordNamesSectorBeforeTheClaim(game, kSlot, next, [] { EnterSector(); }));
+  EXPECT_EQ(sector, next);
+  EXPECT_NE(store::PlaceOf(store::Encode(game.ReadSector(next)), store::SectorMergeRules(max_players).list, kSlot), 0);
+
+  // A ship started over in sector 1.
+  list_nowhere(next);
+  list_nowhere(1);
+  Claim claim = Claim::kSectorFull;
+  EXPECT_TRUE(RecordNamesSectorBeforeTheClaim(game, kSlot, 1, [&] {
+    claim = ClaimSlotAndPlace("Test Caller             ", 1, [](const store::PlayerRecord& on_file) {
+      store::PlayerRecord r = on_file;
+      r.sector = 1;
+      return r;
+    });
+  }));
+  EXPECT_EQ(claim, Claim::kDone);
+  EXPECT_EQ(game.ReadSector(1).occupants(1), kSlot);
+}
 
 // An occupant entry that names no player slot is an empty place: no record is
 // read for it, and a ship entering takes its place.

@@ -72,10 +72,10 @@ class Maintenance : public ::testing::Test {
     p.sector = sector;
     return p;
   }
-  // A sector whose twelve places are all taken (by slots that are not 1).
+  // A sector whose twelve places are all taken (by player slots that are not 1).
   void FillSector(int s) {
     SectorRecord r = Sector(s);
-    for (int k = 1; k <= 12; ++k) r.occupants(k) = static_cast<int16_t>(k == 1 ? 2 : k);
+    for (int k = 1; k <= 12; ++k) r.occupants(k) = static_cast<int16_t>(2 + (k - 1) % (GameFolder::kPlayers - 1));
     SetSector(s, r);
   }
   // The sectors the run's random draws pick, in order.
@@ -265,6 +265,31 @@ TEST_F(Maintenance, CloakThatCannotBePaidListsTheShipInItsOwnSector) {
   EXPECT_EQ(Player(1).equipment(store::cloak_state), 1);
   EXPECT_EQ(Player(1).sector, 4);
   EXPECT_EQ(Sector(4).occupants.items, (std::array<int16_t, 12>{3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// An entry naming no player slot is a free place, whether or not other
+// sectors have room.
+TEST_F(Maintenance, CloakSwitchingOffTakesAPlaceHoldingADamagedEntry) {
+  const std::array<int16_t, 12> damaged = {99, -5, GameFolder::kPlayers + 1, -1, 32767, -32768,
+                                           GameFolder::kPlayers + 2, 1000, -2, 6, 7, 8};
+  for (const bool whole_galaxy : {false, true}) {
+    SCOPED_TRACE(whole_galaxy ? "every sector damaged" : "only the ship's sector damaged");
+    for (int s = 1; s <= GameFolder::kSectors; ++s) {
+      SectorRecord r = Sector(s);
+      if (s == 4 || whole_galaxy) r.occupants.items = damaged;
+      SetSector(s, r);
+    }
+    PlayerRecord p = Ship("Cloaked", 4);
+    p.fuel = 100;
+    p.equipment(store::cloak_state) = -1;
+    SetPlayer(1, p);
+    RunMaintenance();
+    EXPECT_EQ(Player(1).sector, 4);
+    EXPECT_EQ(Player(1).equipment(store::cloak_state), 1);
+    std::array<int16_t, 12> expected = damaged;
+    expected[0] = 1;
+    EXPECT_EQ(Sector(4).occupants.items, expected) << "the first damaged entry taken, the rest left";
+  }
 }
 
 TEST_F(Maintenance, CloakSwitchingOffInAFullSectorMovesTheShipToTheFirstRandomSectorWithRoom) {

@@ -91,9 +91,23 @@ TEST(MergeRules, SectorFieldsTable) {
        [](SectorRecord& r) { r.stasis_fuel = 1500; r.stasis_gold = 300; r.colony_defence = 450; },
        [](SectorRecord& r) { r.stasis_fuel = 800; r.stasis_gold = 700; r.colony_defence = 600; },
        [](SectorRecord& r) { r.stasis_fuel = 1300; r.stasis_gold = 600; r.colony_defence = 550; }},
-      {"a trapped vampire's hunger (negative fuel) lowers the floor to its own value",
+      {"a vampire trapped there (the sign set there), fuel taken here: the file's sign, the amounts counted",
        [](SectorRecord& r) { r.stasis_fuel = -1000; }, [](SectorRecord& r) { r.stasis_fuel = 200; },
-       [](SectorRecord& r) { r.stasis_fuel = -1000; }},
+       [](SectorRecord& r) { r.stasis_fuel = -200; }},
+      {"a vampire trapped there, fuel added here", [](SectorRecord& r) { r.stasis_fuel = -1000; },
+       [](SectorRecord& r) { r.stasis_fuel = 1300; }, [](SectorRecord& r) { r.stasis_fuel = -1300; }},
+      {"the sign set here, fuel added there: this node's sign, the amounts counted",
+       [](SectorRecord& r) { r.stasis_fuel = 1500; }, [](SectorRecord& r) { r.stasis_fuel = -900; },
+       [](SectorRecord& r) { r.stasis_fuel = -1400; }},
+      {"stasis fuel used on both sides down past nothing: 0",
+       [](SectorRecord& r) { r.stasis_fuel = -400; }, [](SectorRecord& r) { r.stasis_fuel = 300; },
+       [](SectorRecord& r) { r.stasis_fuel = 0; }},
+      {"two fights that together kill the whole group leave no group",
+       [](SectorRecord& r) { r.fighter_count = 20; r.attack_pattern = 2; }, [](SectorRecord& r) { r.fighter_count = 5; },
+       [](SectorRecord& r) { r.fighter_owner = 0; r.fighter_count = 0; r.fighter_password = std::string(12, ' '); r.attack_pattern = 0; }},
+      {"two fights that leave one fighter leave the group",
+       [](SectorRecord& r) { r.fighter_count = 20; r.attack_pattern = 1; }, [](SectorRecord& r) { r.fighter_count = 31; },
+       [](SectorRecord& r) { r.fighter_count = 1; r.attack_pattern = 1; }},
       {"the other node took the fighter group: its whole group, this node's count change lost",
        [](SectorRecord& r) { r.fighter_owner = 5; r.fighter_count = 12; r.fighter_password = FixedText("five", 12); r.attack_pattern = 1; },
        [](SectorRecord& r) { r.fighter_count = 40; r.attack_pattern = 2; },
@@ -272,6 +286,35 @@ TEST(RecordLock, TwoOpenFilesSerializeOnARecordAndNotOnItsNeighbours) {
   other.join();
   EXPECT_TRUE(seventh_done);
   EXPECT_EQ(a.Read<SectorRecord>(7).sector_mines, 51);
+}
+
+// A locked read waits while another open file writes the record, and gets
+// the record as written; the read that must not wait says so instead.
+TEST(RecordLock, LockedReadsWaitForAWriterOfTheirRecordOnly) {
+  GameFolder g;
+  RecordFile a = RecordFile::Open("galmap.fil", 108, Access::kReadWrite, g.folder());
+  RecordFile b = RecordFile::Open("galmap.fil", 108, Access::kReadWrite, g.folder());
+  std::array<uint8_t, 108> read{};
+  std::atomic<bool> done{false};
+  std::thread reader;
+  {
+    const RecordLock lock(a, 7);
+    EXPECT_FALSE(TryReadLocked(b, 7, read)) << "record 7 is being written";
+    EXPECT_TRUE(TryReadLocked(b, 8, read)) << "its neighbour is not";
+    ReadLocked(b, 8, read);
+    reader = std::thread([&] {
+      ReadLocked(b, 7, read);
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done) << "the read waits for the write";
+    SectorRecord r = a.Read<SectorRecord>(7);
+    r.sector_mines = 77;
+    a.Write(7, r);
+  }
+  reader.join();
+  EXPECT_EQ(Decode<SectorRecord>(std::span<const uint8_t>(read)).sector_mines, 77);
+  EXPECT_TRUE(TryReadLocked(b, 7, read)) << "and the lock is gone";
 }
 
 TEST(RecordLock, ReadModifyWritesThroughTwoOpenFilesLoseNoUpdate) {
