@@ -70,13 +70,6 @@ void ReadLocked(const RecordFile& file, int32_t first, int32_t count, std::span<
   file.ReadRange(first, count, out);
 }
 
-bool TryReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out) {
-  if (!ReadLock(file, n, 1, false)) return false;
-  const ReadUnlock unlock{file, n, 1};
-  file.Read(n, out);
-  return true;
-}
-
 RecordLock::RecordLock(const RecordFile& file, int32_t first, int32_t count)
     : fd_(file.fd()),
       start_(static_cast<off_t>(first - 1) * file.record_length()),

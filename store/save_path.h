@@ -46,10 +46,6 @@ class RecordLock {
 // for records this open file holds locked (the read would drop that lock).
 void ReadLocked(const RecordFile& file, int32_t first, int32_t count, std::span<uint8_t> out);
 inline void ReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out) { ReadLocked(file, n, 1, out); }
-// The same without waiting: false (nothing read) while another open file
-// holds a write lock of record n. For a reader that holds other records'
-// locks and must not wait for this one.
-bool TryReadLocked(const RecordFile& file, int32_t n, std::span<uint8_t> out);
 
 // A shared (read) lock of records first..first+count-1 of file, taken without
 // waiting: held() is false when another open file holds a write lock of any

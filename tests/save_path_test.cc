@@ -289,7 +289,7 @@ TEST(RecordLock, TwoOpenFilesSerializeOnARecordAndNotOnItsNeighbours) {
 }
 
 // A locked read waits while another open file writes the record, and gets
-// the record as written; the read that must not wait says so instead.
+// the record as written; the lock that must not wait says so instead.
 TEST(RecordLock, LockedReadsWaitForAWriterOfTheirRecordOnly) {
   GameFolder g;
   RecordFile a = RecordFile::Open("galmap.fil", 108, Access::kReadWrite, g.folder());
@@ -299,8 +299,9 @@ TEST(RecordLock, LockedReadsWaitForAWriterOfTheirRecordOnly) {
   std::thread reader;
   {
     const RecordLock lock(a, 7);
-    EXPECT_FALSE(TryReadLocked(b, 7, read)) << "record 7 is being written";
-    EXPECT_TRUE(TryReadLocked(b, 8, read)) << "its neighbour is not";
+    EXPECT_FALSE(SharedLockNow(b, 7, 1).held()) << "record 7 is being written";
+    EXPECT_FALSE(SharedLockNow(b, 6, 3).held()) << "nor any range holding it";
+    EXPECT_TRUE(SharedLockNow(b, 8, 1).held()) << "its neighbour is not";
     ReadLocked(b, 8, read);
     reader = std::thread([&] {
       ReadLocked(b, 7, read);
@@ -314,7 +315,7 @@ TEST(RecordLock, LockedReadsWaitForAWriterOfTheirRecordOnly) {
   }
   reader.join();
   EXPECT_EQ(Decode<SectorRecord>(std::span<const uint8_t>(read)).sector_mines, 77);
-  EXPECT_TRUE(TryReadLocked(b, 7, read)) << "and the lock is gone";
+  EXPECT_TRUE(SharedLockNow(b, 7, 1).held()) << "and the lock is gone";
 }
 
 TEST(RecordLock, ReadModifyWritesThroughTwoOpenFilesLoseNoUpdate) {
