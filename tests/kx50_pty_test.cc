@@ -1,6 +1,5 @@
 // The real kx50 over a pseudo-terminal: the caller's line is the slave side
 // (KX50_COM1), the test is the caller on the master side.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +10,6 @@
 #include <sys/ioctl.h>
 #include <vterm.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include "store/record_file.h"
 #include "store/records.h"
 #include "tests/game_folder.h"
+#include "tests/pty_call.h"
 
 namespace kx::testing {
 namespace {
@@ -32,29 +31,10 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A second caller on a second pseudo-terminal, on the same game folder.
-struct SecondLine {
-  SecondLine() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    grantpt(master);
-    unlockpt(master);
-    slave = ptsname(master);
-  }
-  ~SecondLine() { close(master); }
-  int master;
-  std::string slave;
-};
-
 class Kx50OverPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);  // kx50 must not hold the caller's side open
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = ptsname(master_);
+    ASSERT_GE(line_.master(), 0);
     std::ofstream(game_.File("kx.def")) << "Pty Caller\n9600\n3600\n";
     game_.AddPlayer(1, "Pty Caller", "Pty Ship");
   }
@@ -66,96 +46,33 @@ class Kx50OverPty : public ::testing::Test {
     return WaitFor("Option (H=help)? ");
   }
   void TearDown() override {
-    if (master_ >= 0) close(master_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    line_.HangUp();
+    KillAndReap(pid_);
   }
 
   // Starts kx50 COM1 in the game folder with no terminal of its own.
   void Start() {
-    pid_ = Spawn(game_.path(), slave_);
+    pid_ = Spawn(game_.path(), line_.slave());
     ASSERT_GE(pid_, 0);
   }
 
   // Starts kx50 COM1 in folder with the caller's line on slave; -1 on failure.
   static pid_t Spawn(const std::string& folder, const std::string& slave) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(120);
-      setenv("KX50_COM1", slave.c_str(), 1);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      setsid();
-      execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    return SpawnOnLine(KX50_PATH, folder, slave);
   }
 
-  // Starts kx50 with arg in folder, its standard input and output on slave
-  // and KX50_COM1=- (the line a BBS hands a door on standard input/output);
-  // standard error goes to errors. -1 on failure.
+  // Starts kx50 with arg in folder, the caller's line on its standard input
+  // and output; standard error goes to errors. -1 on failure.
   static pid_t SpawnOnStdio(const std::string& folder, const std::string& slave, const char* arg,
                             const std::string& errors = "/dev/null") {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(folder.c_str()) != 0) _exit(120);
-      setenv("KX50_COM1", "-", 1);
-      setsid();
-      const int line = open(slave.c_str(), O_RDWR);
-      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (line < 0 || err < 0) _exit(121);
-      dup2(line, 0);
-      dup2(line, 1);
-      dup2(err, 2);
-      execl(KX50_PATH, "kx50", arg, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    return testing::SpawnOnStdio(KX50_PATH, folder, slave, arg, errors);
   }
 
-  // Reads from the master until text has arrived or seconds have passed.
-  bool WaitFor(const std::string& text, double seconds = 10) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (received_.find(text, from_) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n < 0 && errno == EIO) {
-        usleep(2000);  // kx50 has not opened its side yet
-        continue;
-      }
-      if (n <= 0) return false;
-      received_.append(buf, static_cast<std::size_t>(n));
-    }
-    from_ = received_.find(text, from_) + text.size();
-    return true;
-  }
-
-  void Type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
+  // Reads from the caller's line until text has arrived or seconds have passed.
+  bool WaitFor(const std::string& text, double seconds = 10) { return line_.WaitFor(text, seconds); }
+  void Type(const std::string& keys) { line_.Type(keys); }
   // Waits for kx50 to end; returns its exit status, or -1 after seconds.
-  int WaitExit(double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      usleep(5000);
-    }
-    return -1;
-  }
+  int WaitExit(double seconds) { return testing::WaitExit(pid_, seconds); }
 
   std::string Snapshot() const {
     return ReadFile(game_.File("galmap.fil")) + ReadFile(game_.File("players.fil")) +
@@ -163,20 +80,16 @@ class Kx50OverPty : public ::testing::Test {
   }
 
   GameFolder game_;
-  int master_ = -1;
-  std::string slave_;
+  PtyLine line_;  // the caller's line
   pid_t pid_ = -1;
-  std::string received_;
-  std::size_t from_ = 0;
 };
 
 TEST_F(Kx50OverPty, ReachesThePromptEchoesKeysAndEndsOnHangUpWritingNothing) {
-  ASSERT_TRUE(StartAtPrompt()) << received_;
+  ASSERT_TRUE(StartAtPrompt()) << line_.received();
   Type("ab");
-  EXPECT_TRUE(WaitFor("\x1b[1;36;40ma\x1b[1;36;40mb")) << "each key is echoed in cyan: " << received_;
+  EXPECT_TRUE(WaitFor("\x1b[1;36;40ma\x1b[1;36;40mb")) << "each key is echoed in cyan: " << line_.received();
   const std::string before = Snapshot();
-  close(master_);
-  master_ = -1;
+  line_.HangUp();
   const auto hung_up = Clock::now();
   EXPECT_EQ(WaitExit(5), 0);
   EXPECT_LT(Clock::now() - hung_up, std::chrono::seconds(1)) << "a hang-up ends the call at once";
@@ -187,18 +100,18 @@ TEST_F(Kx50OverPty, ReachesThePromptEchoesKeysAndEndsOnHangUpWritingNothing) {
 TEST_F(Kx50OverPty, ANewcomerNamesAShipSeesTheStatusScreenAndQuits) {
   std::ofstream(game_.File("kx.def")) << "New Caller\n9600\n3600\n";
   Start();
-  ASSERT_TRUE(WaitFor("Enter a name for your ship (24 chars max): ")) << received_;
+  ASSERT_TRUE(WaitFor("Enter a name for your ship (24 chars max): ")) << line_.received();
   Type("Night Heron\r");
-  ASSERT_TRUE(WaitFor("y/n? ")) << received_;
+  ASSERT_TRUE(WaitFor("y/n? ")) << line_.received();
   Type("y\r");
-  ASSERT_TRUE(WaitFor("Hit <RETURN> to continue...")) << received_;
+  ASSERT_TRUE(WaitFor("Hit <RETURN> to continue...")) << line_.received();
   Type("\r");
-  ASSERT_TRUE(WaitFor("Option (H=help)? ")) << received_;
-  EXPECT_NE(received_.find("Laser Shield:"), std::string::npos) << "the status screen was drawn";
+  ASSERT_TRUE(WaitFor("Option (H=help)? ")) << line_.received();
+  EXPECT_NE(line_.received().find("Laser Shield:"), std::string::npos) << "the status screen was drawn";
   Type("q\r");
-  ASSERT_TRUE(WaitFor("Are you sure you want to quit (y/n)? ")) << received_;
+  ASSERT_TRUE(WaitFor("Are you sure you want to quit (y/n)? ")) << line_.received();
   Type("y\r");
-  EXPECT_TRUE(WaitFor("Thanks for playing Kestrava 5.0")) << received_;
+  EXPECT_TRUE(WaitFor("Thanks for playing Kestrava 5.0")) << line_.received();
   EXPECT_EQ(WaitExit(5), 0);
   store::Folder folder = store::Folder::Open(game_.path());
   const store::RecordFile players = store::RecordFile::Open("players.fil", 128, store::Access::kReadOnly, folder);
@@ -358,13 +271,9 @@ TEST_F(Kx50OverPty, TheBbssHangUpSignalsEndALocalCallOnStandardInputAndOutput) {
   std::ofstream(game_.File("kx.def")) << "Pty Caller\nLocal\n3600\n";
   for (const int signal : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(signal);
-    SecondLine line;
-    pid_ = SpawnOnStdio(game_.path(), line.slave, "COM1");
-    std::swap(master_, line.master);
-    received_.clear();
-    from_ = 0;
-    ASSERT_TRUE(WaitFor("Hit <RETURN> to continue...")) << received_;
-    std::swap(master_, line.master);
+    PtyLine line;
+    pid_ = SpawnOnStdio(game_.path(), line.slave(), "COM1");
+    ASSERT_TRUE(line.WaitFor("Hit <RETURN> to continue...", 10)) << line.received();
     kill(pid_, signal);
     EXPECT_EQ(WaitExit(3), 0);
   }
@@ -384,29 +293,28 @@ TEST_F(Kx50OverPty, AFightIsOnFileWhenTheCallerHangsUpAtTheNextPrompt) {
   store::PlayerRecord caller = game_.ReadPlayer(1);
   caller.hull_colour = 9;
   game_.WritePlayer(1, caller);
-  ASSERT_TRUE(StartAtPrompt()) << received_;
+  ASSERT_TRUE(StartAtPrompt()) << line_.received();
   const float fuel_before = game_.ReadPlayer(1).fuel;  // after the day's maintenance
   Type("m\r");
-  ASSERT_TRUE(WaitFor("Move to? ")) << received_;
+  ASSERT_TRUE(WaitFor("Move to? ")) << line_.received();
   Type("2\r");
-  ASSERT_TRUE(WaitFor("S)elf-destruct? ")) << received_;
+  ASSERT_TRUE(WaitFor("S)elf-destruct? ")) << line_.received();
   Type("a\r");
-  ASSERT_TRUE(WaitFor("No. of fighters you will attack with? ")) << received_;
+  ASSERT_TRUE(WaitFor("No. of fighters you will attack with? ")) << line_.received();
   Type("10\r");
   // The fight's report, then the next question: the encounter again while
   // fighters remain, otherwise the prompt.
-  ASSERT_TRUE(WaitFor("The enemy lost ")) << received_;
-  const std::size_t report = received_.rfind("You lost ");
-  ASSERT_TRUE(WaitFor("? ")) << received_;
+  ASSERT_TRUE(WaitFor("The enemy lost ")) << line_.received();
+  const std::size_t report = line_.received().rfind("You lost ");
+  ASSERT_TRUE(WaitFor("? ")) << line_.received();
   std::smatch lost;
-  const std::string tail = received_.substr(report);
+  const std::string tail = line_.received().substr(report);
   ASSERT_TRUE(std::regex_search(tail, lost, std::regex("You lost  (\\d+) fighters[^Y]*The enemy lost  (\\d+)")))
       << tail;
   const int mine = std::stoi(lost[1]);
   const int theirs = std::stoi(lost[2]);
   EXPECT_TRUE(mine == 10 || theirs == 50) << "the fight goes on until a side has nothing left";
-  close(master_);
-  master_ = -1;
+  line_.HangUp();
   EXPECT_EQ(WaitExit(5), 0);
 
   const store::PlayerRecord me = game_.ReadPlayer(1);
@@ -424,9 +332,8 @@ TEST_F(Kx50OverPty, AFightIsOnFileWhenTheCallerHangsUpAtTheNextPrompt) {
 
 TEST_F(Kx50OverPty, ARemoteCallWhoseSpeedBeginsWithLEndsAtOnceOnHangUp) {
   std::ofstream(game_.File("kx.def")) << "Pty Caller\nLoCal\n3600\n";
-  ASSERT_TRUE(StartAtPrompt()) << received_;
-  close(master_);
-  master_ = -1;
+  ASSERT_TRUE(StartAtPrompt()) << line_.received();
+  line_.HangUp();
   const auto hung_up = Clock::now();
   EXPECT_EQ(WaitExit(5), 0);
   EXPECT_LT(Clock::now() - hung_up, std::chrono::seconds(2)) << "the carrier is checked on every opened line";
@@ -453,25 +360,16 @@ TEST_F(Kx50OverPty, AHangUpDuringTheMaintenanceLeavesTheDayStoredAndTheNextCallR
     info.Write(2, m);
   }
   std::ofstream(path + "/kx.def") << "Pty Caller\n9600\n3600\n";
-  pid_ = Spawn(path, slave_);
-  ASSERT_TRUE(WaitFor("Running Maintenance... Please Stand By (this may take a while)..")) << received_;
-  close(master_);
-  master_ = -1;
+  pid_ = Spawn(path, line_.slave());
+  ASSERT_TRUE(WaitFor("Running Maintenance... Please Stand By (this may take a while)..")) << line_.received();
+  line_.HangUp();
   EXPECT_EQ(WaitExit(30), 0);
   EXPECT_NE(stored_day(), 13506) << "the day of the run is on file";
 
-  SecondLine next;
-  pid_ = Spawn(path, next.slave);
-  std::string seen;
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  while (seen.find("Enter a name for your ship (24 chars max): ") == std::string::npos && Clock::now() < end) {
-    pollfd p{next.master, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = read(next.master, buf, sizeof buf);
-    if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
-  }
-  EXPECT_NE(seen.find("Enter a name for your ship"), std::string::npos) << seen;
+  PtyLine next;
+  pid_ = Spawn(path, next.slave());
+  const std::string& seen = next.received();
+  EXPECT_TRUE(next.WaitFor("Enter a name for your ship (24 chars max): ", 20)) << seen;
   EXPECT_EQ(seen.find("Running Maintenance"), std::string::npos) << "no second run the same day";
   kill(pid_, SIGHUP);
   EXPECT_EQ(WaitExit(5), 0);
@@ -506,20 +404,15 @@ TEST_F(Kx50OverPty, CallsOnStandardInputAndOutputArePlayedThere) {
     std::remove(game_.File("DORINFO1.DEF").c_str());
     std::ofstream(game_.File(c.drop_file)) << "BBS\nSYSOP\nX\nCOM1\n" << c.speed
                                            << "\n0\nPty\nCaller\nX\n1\n10\n60\n";
-    SecondLine line;
-    pid_ = SpawnOnStdio(game_.path(), line.slave, c.arg);
+    PtyLine line;
+    pid_ = SpawnOnStdio(game_.path(), line.slave(), c.arg);
     ASSERT_GE(pid_, 0);
-    std::swap(master_, line.master);
-    received_.clear();
-    from_ = 0;
-    ASSERT_TRUE(WaitFor("Hit <RETURN> to continue...")) << received_;
-    Type("\r");
-    ASSERT_TRUE(WaitFor("Option (H=help)? ")) << received_;
-    Type("x");
-    EXPECT_TRUE(WaitFor("x")) << "keys are echoed on the line";
-    std::swap(master_, line.master);
-    close(line.master);  // the caller hangs up
-    line.master = -1;
+    ASSERT_TRUE(line.WaitFor("Hit <RETURN> to continue...", 10)) << line.received();
+    line.Type("\r");
+    ASSERT_TRUE(line.WaitFor("Option (H=help)? ", 10)) << line.received();
+    line.Type("x");
+    EXPECT_TRUE(line.WaitFor("x", 10)) << "keys are echoed on the line";
+    line.HangUp();  // the caller hangs up
     EXPECT_EQ(WaitExit(5), 0);
     EXPECT_EQ(ReadFile(game_.File("kx50.ERR")), "");
   }
@@ -528,7 +421,7 @@ TEST_F(Kx50OverPty, CallsOnStandardInputAndOutputArePlayedThere) {
 TEST_F(Kx50OverPty, AFailureOnStandardInputAndOutputBeforeTheLineIsOpenIsNotSilent) {
   std::remove(game_.File("kx.def").c_str());
   const std::string errors = game_.File("errors.txt");
-  pid_ = SpawnOnStdio(game_.path(), slave_, "com1", errors);
+  pid_ = SpawnOnStdio(game_.path(), line_.slave(), "com1", errors);
   EXPECT_EQ(WaitExit(10), 1);
   const std::string said = ReadFile(errors);
   EXPECT_NE(said.find("kx50: File not found\n"), std::string::npos) << said;
@@ -537,7 +430,7 @@ TEST_F(Kx50OverPty, AFailureOnStandardInputAndOutputBeforeTheLineIsOpenIsNotSile
 }
 
 TEST_F(Kx50OverPty, SighupCountsAsCarrierLoss) {
-  ASSERT_TRUE(StartAtPrompt()) << received_;
+  ASSERT_TRUE(StartAtPrompt()) << line_.received();
   const std::string before = Snapshot();
   kill(pid_, SIGHUP);
   EXPECT_EQ(WaitExit(3), 0);
@@ -551,13 +444,13 @@ TEST_F(Kx50OverPty, AMissingKxlibStopsTheGameBeforeItShowsAnything) {
   const std::string& bin = bin_folder.path();
   ASSERT_EQ(std::system(("cp '" KX50_PATH "' '" + bin + "/kx50'").c_str()), 0);
   const std::string out = bin + "/out.txt";
-  const std::string command = "cd '" + game_.path() + "' && KX50_COM1='" + slave_ + "' '" + bin +
+  const std::string command = "cd '" + game_.path() + "' && KX50_COM1='" + line_.slave() + "' '" + bin +
                               "/kx50' COM1 </dev/null >'" + out + "' 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_NE(status, 0);
   const std::string said = ReadFile(out);
   EXPECT_NE(said.find("kxlib"), std::string::npos) << said;
-  pollfd p{master_, POLLIN, 0};
+  pollfd p{line_.master(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 100), 0) << "nothing reached the caller";
 }
 
@@ -576,16 +469,16 @@ TEST_F(Kx50OverPty, TwoNodesStartingTogetherOnANewDayRunTheMaintenanceOnce) {
     info.Write(2, m);
   }
   std::ofstream(path + "/kx.def") << "Pty Caller\n9600\n3600\n";
-  SecondLine other;
+  PtyLine other;
   pid_t pids[2];
-  const std::string slaves[2] = {slave_, other.slave};
+  const std::string slaves[2] = {line_.slave(), other.slave()};
   for (int i = 0; i < 2; ++i) {
     pids[i] = Spawn(path, slaves[i]);
     ASSERT_GE(pids[i], 0);
   }
 
   std::string seen[2];
-  const int masters[2] = {master_, other.master};
+  const int masters[2] = {line_.master(), other.master()};
   const auto end = Clock::now() + std::chrono::seconds(30);
   auto prompted = [&](int i) {
     return seen[i].find("Enter a name for your ship (24 chars max): ") != std::string::npos;

@@ -1,15 +1,9 @@
 // Several nodes on one galaxy: real kx50 processes on one game folder, each
 // with its caller on a pseudo-terminal of its own, played in a scripted order.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,11 +11,10 @@
 #include "store/record_file.h"
 #include "store/records.h"
 #include "tests/game_folder.h"
+#include "tests/pty_call.h"
 
 namespace kx::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -34,69 +27,21 @@ class Node {
  public:
   // Starts kx50 for caller (written to kx.def just before the start).
   Node(const GameFolder& game, const std::string& caller) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    grantpt(master_);
-    unlockpt(master_);
-    const std::string slave = ptsname(master_);
     std::ofstream(game.File("kx.def")) << caller << "\n9600\n3600\n";
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(game.path().c_str()) != 0) _exit(120);
-      setenv("KX50_COM1", slave.c_str(), 1);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      setsid();
-      execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid_ = SpawnOnLine(KX50_PATH, game.path(), line_.slave());
   }
   ~Node() {
-    if (master_ >= 0) close(master_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    line_.HangUp();
+    KillAndReap(pid_);
   }
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
   // Reads until text has arrived after what was waited for last, or 15 s pass.
-  bool WaitFor(const std::string& text) {
-    const auto end = Clock::now() + std::chrono::seconds(15);
-    while (received_.find(text, from_) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n < 0 && errno == EIO) {
-        usleep(2000);  // kx50 has not opened its side yet
-        continue;
-      }
-      if (n <= 0) return false;
-      received_.append(buf, static_cast<std::size_t>(n));
-    }
-    from_ = received_.find(text, from_) + text.size();
-    return true;
-  }
-  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  bool WaitFor(const std::string& text) { return line_.WaitFor(text, 15); }
+  void Type(const std::string& keys) { line_.Type(keys); }
   // Waits for kx50 to end: its exit status, or -1 after 10 s.
-  int WaitExit() {
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      usleep(5000);
-    }
-    return -1;
-  }
+  int WaitExit() { return testing::WaitExit(pid_, 10); }
   // Quits at the prompt and waits for the end.
   int Quit() {
     Type("q\r");
@@ -104,13 +49,11 @@ class Node {
     Type("y\r");
     return WaitExit();
   }
-  const std::string& received() const { return received_; }
+  const std::string& received() const { return line_.received(); }
 
  private:
-  int master_ = -1;
+  PtyLine line_;  // the caller's line
   pid_t pid_ = -1;
-  std::string received_;
-  std::size_t from_ = 0;
 };
 
 class MultiNode : public ::testing::Test {
