@@ -338,7 +338,8 @@ class Run {
 bool RunOnce(const Options& opt, Mode mode) {
   Run run(opt, mode);
   run.Start();
-  if (!run.AwaitPrompt("(24 chars max): ")) return false;
+  // The floor's plain echo program asks "? " where kx50 asks for a ship name.
+  if (!run.AwaitPrompt(mode == Mode::kFloor ? "? " : "(24 chars max): ")) return false;
   run.MeasureIdle();
   const bool echoed = run.MeasureEcho();
   run.MeasureHangUp();
