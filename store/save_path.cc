@@ -104,9 +104,9 @@ MergeRules SectorMergeRules(int max_players) {
   r.counts = {11, 13, 15, 17, 19, 33, 35, 37, 39, 43, 61, 69};
   r.signed_counts = {65};  // stasis fuel
   r.units = {
-      {1, {3, 5, 7, 9, 11, 13, 15, 17, 19}, 0},  // colony: owner, production, goods, defence
-      {41, {43, 47, 59}, 43},                    // fighter group: owner, count, password, pattern
-      {63, {65, 69, 73}, 0},                     // stasis field: owner, fuel, gold, password
+      {1, {3, 5, 7, 9, 11, 13, 15, 17, 19}, 0, ""},  // colony: owner, production, goods, defence
+      {41, {43, 47, 59}, 43, "none"},                // fighter group: owner, count, password, pattern
+      {63, {65, 69, 73}, 0, ""},                     // stasis field: owner, fuel, gold, password
   };
   r.list = {85, 12, max_players};
   return r;
@@ -173,14 +173,15 @@ double MergedSignedCount(double base, double file, double mine) {
   return negative ? -amount : amount;
 }
 
-// Empties a unit: owner and numbers 0, texts blank.
+// Empties a unit: owner and numbers 0, texts as an emptied unit holds them.
 void EmptyUnit(const std::vector<FieldSpan>& layout, const MergeUnit& unit, std::span<uint8_t> out) {
   for (const FieldSpan& f : layout) {
     if (f.pos != unit.owner && std::find(unit.members.begin(), unit.members.end(), f.pos) == unit.members.end()) {
       continue;
     }
     if (f.type == FieldSpan::kBytes) {
-      std::memset(out.data() + f.pos - 1, ' ', static_cast<std::size_t>(f.width));
+      const std::string text = FixedText(unit.emptied_text, f.width);
+      std::memcpy(out.data() + f.pos - 1, text.data(), static_cast<std::size_t>(f.width));
     } else {
       SetValue(out, f, 0);
     }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "store/record_file.h"
@@ -82,6 +83,9 @@ struct MergeUnit {
   // Byte position of a count member that, merged from both sides' changes
   // to below 1, empties the unit: owner and numbers 0, texts blank. 0 = none.
   int emptied_by = 0;
+  // The text every text member holds once the unit is emptied, padded with
+  // blanks (a fighter group's password reads "none").
+  std::string emptied_text;
 };
 
 // A list of player slots (a sector's occupants): this node's own additions and

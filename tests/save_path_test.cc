@@ -104,7 +104,7 @@ TEST(MergeRules, SectorFieldsTable) {
        [](SectorRecord& r) { r.stasis_fuel = 0; }},
       {"two fights that together kill the whole group leave no group",
        [](SectorRecord& r) { r.fighter_count = 20; r.attack_pattern = 2; }, [](SectorRecord& r) { r.fighter_count = 5; },
-       [](SectorRecord& r) { r.fighter_owner = 0; r.fighter_count = 0; r.fighter_password = std::string(12, ' '); r.attack_pattern = 0; }},
+       [](SectorRecord& r) { r.fighter_owner = 0; r.fighter_count = 0; r.fighter_password = FixedText("none", 12); r.attack_pattern = 0; }},
       {"two fights that leave one fighter leave the group",
        [](SectorRecord& r) { r.fighter_count = 20; r.attack_pattern = 1; }, [](SectorRecord& r) { r.fighter_count = 31; },
        [](SectorRecord& r) { r.fighter_count = 1; r.attack_pattern = 1; }},
