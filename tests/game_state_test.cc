@@ -162,6 +162,38 @@ TEST_F(GameStateTest, EnterSectorGoesOnToRandomSectorsUntilOneHasAFreePlace) {
 
 // --- Another node changes the same records between this node's read and save ---
 
+// A ship already listed in the sector it enters keeps its one place there,
+// in a full sector too.
+TEST_F(GameStateTest, AShipListedWhereItEntersKeepsItsOnePlace) {
+  game.AddPlayer(2, "Crowd", "Crowd Ship");
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "full sector" : "sector with room");
+    store::SectorRecord three = game.ReadSector(3);
+    for (int k = 1; k <= 12; ++k) three.occupants(k) = full ? 2 : 0;
+    three.occupants(5) = kSlot;
+    game.WriteSector(3, three);
+    sector = 3;
+    EXPECT_TRUE(HasFreePlace(3));
+    EnterSector();
+    EXPECT_EQ(sector, 3) << "not sent on to a random sector";
+    EXPECT_EQ(game.ReadSector(3).occupants.items, three.occupants.items) << "listed once, in its own place";
+  }
+}
+
+// What a save wrote is the base of the next save of that sector, though this
+// node never loaded it: another node's change in between is kept.
+TEST_F(GameStateTest, ASavedSectorIsTheBaseOfItsNextSave) {
+  sector = 4;
+  SaveSector();
+  store::SectorRecord four = game.ReadSector(4);
+  const int16_t before = four.sector_mines;
+  four.sector_mines = static_cast<int16_t>(before + 7);  // laid by another node
+  game.WriteSector(4, four);
+  sector_mines = static_cast<int16_t>(before + 2);  // laid here
+  SaveSector();
+  EXPECT_EQ(game.ReadSector(4).sector_mines, before + 9);
+}
+
 TEST_F(GameStateTest, SaveSectorKeepsWhatAnotherNodeChangedAndShowsItAfterwards) {
   game.AddPlayer(2, "Other", "Other Ship");  // listed in sector 1's place 2
   store::SectorRecord one = game.ReadSector(1);
@@ -220,12 +252,18 @@ Step SaveThenPrompt() {
 struct DestroyedCase {
   float marker;
   const char* told;
+  bool without_fighters = false;  // the ship had no fighters when this node read it
 };
 
 class DestroyedElsewhere : public GameTest, public ::testing::WithParamInterface<DestroyedCase> {};
 
 TEST_P(DestroyedElsewhere, TheShipStaysDestroyedAndTheCallEndsWithTheSignOnText) {
   game.AddPlayer(2, "Killer", "Killer Ship");
+  if (GetParam().without_fighters) {
+    store::PlayerRecord unarmed = game.ReadPlayer(kSlot);
+    unarmed.fighters = 0;
+    game.WritePlayer(kSlot, unarmed);
+  }
   Reload();
   store::PlayerRecord lost = game.ReadPlayer(kSlot);
   lost.fighters = GetParam().marker;
@@ -244,10 +282,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DestroyedCase{-2, "Your ship was destroyed by Killer                  "},
                       DestroyedCase{-(GameFolder::kPlayers + 1), "Your ship was destroyed by an unknown force...."},
                       DestroyedCase{-(GameFolder::kPlayers + 20001),
-                                    "Your ship was destroyed today.. You may not play until tomorrow.."}));
+                                    "Your ship was destroyed today.. You may not play until tomorrow.."},
+                      DestroyedCase{-2, "Your ship was destroyed by Killer                  ", true}));
 
 Step LoadSectorThenPrompt() {
   LoadSector();
+  return {MainPrompt};
+}
+
+// The ship on its way to another sector: the save before the claim there.
+Step MoveOnThenPrompt() {
+  sector = 2;
+  EnterSector();
   return {MainPrompt};
 }
 
@@ -261,7 +307,8 @@ Step RereadThenRedraw() {
 
 // A re-read of the caller's own record that finds the ship destroyed by
 // another node ends the call as a save finding it would: the re-read copy
-// must not become a base that already holds the destruction.
+// must not become a base that already holds the destruction. A save on the
+// way to another sector takes the ship off the list it is leaving too.
 struct RereadCase {
   const char* name;
   Step (*first)();
@@ -287,7 +334,8 @@ TEST_P(RereadFindsDestroyed, TheShipStaysDestroyedListedNowhereAndTheCallEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Rereads, RereadFindsDestroyed,
                          ::testing::Values(RereadCase{"SectorLoaded", LoadSectorThenPrompt},
-                                           RereadCase{"ScreenRedrawn", RereadThenRedraw}),
+                                           RereadCase{"ScreenRedrawn", RereadThenRedraw},
+                                           RereadCase{"SavedMovingOn", MoveOnThenPrompt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Runs enter on a thread while this test holds the lock of sector record s

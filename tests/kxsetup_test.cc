@@ -676,6 +676,13 @@ TEST(kxsetupCheck, NamesEveryFault) {
          g.WriteSector(1, s);
        },
        {{"galmap.fil", "sector 1", "place 7", "slot 2", "place 1 names already", "twice"}}},
+      {"one ship listed twice side by side",
+       [](GameFolder& g) {
+         auto s = g.ReadSector(1);
+         s.occupants(2) = s.occupants(1);
+         g.WriteSector(1, s);
+       },
+       {{"galmap.fil", "sector 1", "place 2", "place 1 names already", "twice"}}},
       {"live player outside the map",
        [](GameFolder& g) {
          auto p = g.ReadPlayer(2);

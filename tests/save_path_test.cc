@@ -204,6 +204,8 @@ TEST(MergeRules, OccupantListTable) {
        {0}, {99, -5, 7}, {1}, {1, 0, 7}},
       {"a full file list leaves this node's new ship out",
        {0}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, {1}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, true},
+      {"the last place is the only free one: the new ship takes it", {0},
+       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}, {1}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1}},
       {"removals make room for additions", {1, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
        {0, 14}, {14, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
   };
