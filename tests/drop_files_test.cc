@@ -186,6 +186,7 @@ TEST(Pcb12Test, TimeUsedAcrossMidnight) {
       // A logon a moment after now is no midnight: nothing is used yet.
       {3601, 3600.4f, 3600, 3600 - 120},
       {40000, 39000, 3600, 3600 - 120},
+      {60000, 30000, 3600, 3600 - 120},  // eight hours ahead is still less than half a day
       {50000, 100, 3600, 3600 - 36500 - 120},  // more than half a day back: before midnight
   };
   for (const auto& c : cases) {

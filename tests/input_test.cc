@@ -2,6 +2,7 @@
 // time limit and idle time-out, sysop chat, F10 and the carrier.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "tests/door_fixture.h"
@@ -388,6 +389,14 @@ TEST_F(InputTest, TheTrapsLinesTakeTheMessageWindowFromItsTopAndScrollNothing) {
 TEST(ErrorLogLine, EveryNumberStandsBetweenBlanks) {
   EXPECT_EQ(door::ErrorLogLine(53, 120, door::Date{3, 7, 2026}, 13 * 3600 + 4 * 60 + 5.75),
             "ERROR  53  AT LINE  120  ON 03-07-2026 AT 13:04:05 IN KESTRAVA 5.0\r\n");
+}
+
+TEST(ErrorLogLine, ATimeOfDayOutsideTheDayIsLoggedAsMidnight) {
+  for (const double seconds : {-5.0, -0.5, 86400.0, 1e9, std::nan("")}) {
+    SCOPED_TRACE(seconds);
+    EXPECT_EQ(door::ErrorLogLine(62, 7, door::Date{12, 31, 2025}, seconds),
+              "ERROR  62  AT LINE  7  ON 12-31-2025 AT 00:00:00 IN KESTRAVA 5.0\r\n");
+  }
 }
 
 }  // namespace

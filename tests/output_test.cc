@@ -37,6 +37,22 @@ TEST_F(OutputTest, MessageOnTheLastWindowRowBlanksTheFirstAndWrapsAround) {
   EXPECT_EQ(w().Local(19), "line 19");
 }
 
+// A message row outside the window (none set yet, or past its last row)
+// starts the window at its top; nothing lands on the rows below it.
+TEST_F(OutputTest, AMessageRowOutsideTheWindowStartsAtItsTop) {
+  for (const int row : {0, 16, 24, 25}) {
+    SCOPED_TRACE(row);
+    Start();
+    msg_row = static_cast<int16_t>(row);
+    door::ShowMessage("first");
+    EXPECT_EQ(w().caller.Row(17), "first");
+    EXPECT_EQ(w().Local(17), "first");
+    EXPECT_EQ(msg_row, 18);
+    for (const int r : {16, 24, 25}) EXPECT_EQ(w().caller.Row(r), "") << r;
+    door::Detach();
+  }
+}
+
 // A message line and the rows it takes, from msg_row 23 (so a second row
 // wraps round to 17).
 struct BreakCase {
