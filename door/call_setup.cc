@@ -12,15 +12,6 @@ namespace kx::door {
 
 namespace {
 
-// The port name of the command line in capitals ("com1" is COM1).
-std::string PortName(std::string_view command_line) {
-  std::string port(command_line.substr(0, 4));
-  for (char& ch : port) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return port;
-}
-
 // The line speed in bits per second: at most 9600 (the drop-file fix-ups
 // see to that); no positive number, NaN included, is 0 (the line's own default).
 int BaudOf(double speed) {
@@ -43,7 +34,7 @@ void ReadDropFile(std::string_view command_line) {
   call_start = static_cast<float>(internal::Now());
   tab_column = 1;
   port_open = 0;
-  com_port = PortName(command_line);
+  com_port = UpperCase(command_line.substr(0, 4));  // "com1" is COM1
 
   const DropFile drop = ReadDropFileOf(STRINGS.bbs_type, GameFolder(), command_line, call_start);
   caller_name = drop.caller_name;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "door/hangup_signals.h"
+#include "store/numbers.h"
 #include "store/run_error.h"
 
 namespace kx::door {
@@ -201,9 +202,7 @@ class StdioLine final : public FdLine {
 std::string CallerDevicePath(std::string_view com_port) {
   std::string port(com_port);
   if (!port.empty() && port.back() == ':') port.pop_back();
-  for (char& ch : port) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  port = UpperCase(port);
   const char* variable = nullptr;
   const char* fallback = nullptr;
   if (port == "COM1") {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -230,21 +229,16 @@ DropFile ReadDropFileOf(std::string_view bbs_type, const store::Folder& folder,
   // Reads the first limit bytes of the named drop file, written by the BBS in
   // lower or in upper case.
   auto read = [&folder](const char* name, std::size_t limit) {
-    try {
-      const OpenFile file(folder, name);
-      return file.ReadUpTo(limit);
-    } catch (const RunError& e) {
-      if (e.code() != kFileNotFound) throw;
-      std::string upper(name);
-      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = UpperCase(name);
+    for (const std::string& spelling : {std::string(name), upper}) {
       try {
-        const OpenFile file(folder, upper.c_str());
+        const OpenFile file(folder, spelling.c_str());
         return file.ReadUpTo(limit);
-      } catch (const RunError& again) {
-        if (again.code() != kFileNotFound) throw;
-        throw RunError(kFileNotFound, std::string(name) + " (or " + upper + "): not found");
+      } catch (const RunError& e) {
+        if (e.code() != kFileNotFound) throw;
       }
     }
+    throw RunError(kFileNotFound, std::string(name) + " (or " + upper + "): not found");
   };
   if (bbs_type == "PCB14") return ParsePcb14(read(kPcboardFile, kPcboardRecordLength));
   if (bbs_type == "GT   ") return ParseGt(AsText(read(kGtFile, kMaxDropFileBytes)), command_line);

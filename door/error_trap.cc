@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "door/drop_files.h"
 #include "door/internal.h"
 #include "store/game_files.h"
 
@@ -22,8 +21,6 @@ World& world() {
 }
 
 double Now() { return world().seams.clock->SecondsAfterMidnight(); }
-
-double Since(double earlier, double now) { return TimeOfDaySince(earlier, now); }
 
 bool Remote() { return port_open == 1 && world().line != nullptr; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "door/drop_files.h"
 #include "door/internal.h"
 
 namespace kx::door {
@@ -161,8 +162,8 @@ void CheckCarrier() {
 
 void CheckIdleAndTime() {
   const double now = internal::Now();
-  elapsed = static_cast<float>(internal::Since(call_start, now));
-  const double idle = internal::Since(last_key_time, now);
+  elapsed = static_cast<float>(TimeOfDaySince(call_start, now));
+  const double idle = TimeOfDaySince(last_key_time, now);
   if (idle > kIdleLimit) {
     out_text.clear();
     ShowMessage();

@@ -23,10 +23,6 @@ World& world();
 
 // Seconds after midnight now.
 double Now();
-// Seconds from earlier to now (times of day), across midnight when now is the
-// smaller by more than half a day; never negative.
-double Since(double earlier, double now);
-
 // True when output goes to the caller's line: the line is open (a remote
 // call, or a local one played on standard input/output).
 bool Remote();

@@ -104,13 +104,8 @@ Colour ColourOfSequence() {
 
 // Steps 1-3 of ShowMessage: blank the row after the new line, both sides.
 void PrepareMessageRow() {
-  const int next = NextMessageRow();
-  Console& console = LocalConsole();
-  console.MoveTo(next, 1);
-  console.Print(std::string(79, ' '));
-  console.MoveTo(msg_row, 1);
-  colour_seq += std::string(1, kEsc) + "[" + Decimal(next) + ";1H";
-  colour_seq += std::string(1, kEsc) + "[K";
+  internal::BlankMessageRow(NextMessageRow());
+  LocalConsole().MoveTo(msg_row, 1);
   colour_seq += std::string(1, kEsc) + "[" + Decimal(msg_row) + ";1H";
 }
 

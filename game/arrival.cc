@@ -9,6 +9,7 @@
 #include "game/menus.h"
 #include "game/record_files.h"
 #include "game/sector_fighters.h"
+#include "game/sign_on.h"
 #include "game/status_screen.h"
 #include "store/numbers.h"
 
@@ -60,17 +61,13 @@ Step SignOnArrival() {
   }
   SavePlayer();
 
-  if (!HasFreePlace(1)) {
-    door::ShowMessage("Sector 1 is full. Please inform Sysop.");
-    CloseGalaxyFiles();
-    door::ExitGame();
-  }
+  if (!HasFreePlace(1)) EndWithSectorOneFull();
 
   LoadSector();
   // A ship sign-on has just built starts in sector 1's first free place.
   if (ship_rebuilt != 0) {
     ship_rebuilt = 0;
-    if (!Listed() && TakeFreePlace()) SaveSector();
+    if (!Listed() && ClaimPlace(sector)) LoadSector();
   }
   // The rebel's Imperial Star Cruiser gathers more Berserkers every game, on
   // file at once so that a Redo or a hang-up keeps them.

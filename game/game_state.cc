@@ -368,15 +368,6 @@ bool HasFreePlace(int s) {
   return store::PlaceOf(r, list, player_slot) != 0 || store::FreePlaceOf(r, list) != 0;
 }
 
-bool TakeFreePlace() {
-  for (int k = 1; k <= 12; ++k) {
-    if (occupants(k) != 0) continue;
-    occupants(k) = player_slot;
-    return true;
-  }
-  return false;
-}
-
 void FreeOwnPlace(Place which) {
   int place = 0;
   for (int k = 1; k <= 12; ++k) {

@@ -147,10 +147,6 @@ enum class Claim {
 Claim ClaimSlotAndPlace(const std::string& name24, int s,
                         const std::function<store::PlayerRecord(const store::PlayerRecord&)>& build);
 
-// Puts player_slot into the first free place of occupants (the sector state
-// only); false when the sector is full.
-bool TakeFreePlace();
-
 // Which of the places holding player_slot a ship leaving a sector's list frees.
 enum class Place { kFirst, kLast };
 // Frees that place of occupants (the sector state only); nothing when no

@@ -29,6 +29,14 @@ void Message(std::string_view text) {
   door::ShowMessage();
 }
 
+// line, then the call ends without a game.
+[[noreturn]] void SendBack(std::string_view line) {
+  out_text = line;
+  door::SendLine();
+  CloseGalaxyFiles();
+  door::ExitGame();
+}
+
 // A new player in slot player_slot: the record is prepared (while the slot is
 // still free) and a ship named.
 void AddPlayer() {
@@ -134,12 +142,7 @@ void EndWithSectorOneFull() {
   door::ExitGame();
 }
 
-void EndWithFullPlayerFile() {
-  out_text = "Player file is full. Please inform Sysop.";
-  door::SendLine();
-  CloseGalaxyFiles();
-  door::ExitGame();
-}
+void EndWithFullPlayerFile() { SendBack("Player file is full. Please inform Sysop."); }
 
 bool TellDestroyed(float marker) {
   // k: who or what destroyed the ship.
@@ -174,12 +177,7 @@ Step SignOn() {
   const std::string name24 = Name24();
   // A first byte "*" marks a free slot of the player file, so such a name can
   // never be stored: the caller is sent back to the BBS.
-  if (name24[0] == '*') {
-    out_text = "A name beginning with \"*\" cannot play here. Please inform Sysop.";
-    door::SendLine();
-    CloseGalaxyFiles();
-    door::ExitGame();
-  }
+  if (name24[0] == '*') SendBack("A name beginning with \"*\" cannot play here. Please inform Sysop.");
   const int found = FindPlayerSlot(name24);
   if (found == 0) EndWithFullPlayerFile();
   if (found < 0) {

@@ -229,7 +229,7 @@ class Run {
             if (n == 0) continue;
             bool keep = false;
             // An entry naming no player slot at all names no ship either.
-            if (n >= 1 && n <= max_players_) {
+            if (store::IsSlot(n, max_players_)) {
               if (!players_lock) players_lock.emplace(players_, 1, max_players_);
               if (!players_lock->held()) return false;
               players_.Read(n, ship);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -195,19 +194,13 @@ std::string NameField(const std::string& utf8, const char* what) {
   return store::FixedText(std::get<StoredName>(stored).bytes, kNameWidth);
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 const char* const kGameFiles[] = {store::kInfoFile, store::kSectorFile, store::kPlayerFile,
                                   store::kConnectionFile, store::kLotteryFile};
 
 }  // namespace
 
 std::optional<std::string> BbsTypeFromKeyword(std::string_view keyword) {
-  const std::string upper = Upper(keyword);
+  const std::string upper = UpperCase(keyword);
   for (const char* stored : store::kBbsTypes) {
     std::string name(stored);
     name.erase(name.find_last_not_of(' ') + 1);

@@ -95,6 +95,14 @@ bool IsYes(std::string_view answer) {
   return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y');
 }
 
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return out;
+}
+
 double Int(double x) { return std::floor(x); }
 
 double RoundHalfEven(double x) {

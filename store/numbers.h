@@ -27,6 +27,9 @@ double NumValue(std::string_view text);
 // Yes when the first character of the answer is "Y" or "y".
 bool IsYes(std::string_view answer);
 
+// text with its letters a-z in capitals (port names, drop-file names).
+std::string UpperCase(std::string_view text);
+
 // INT: the next lower whole number (INT(-2.5) = -3).
 double Int(double x);
 

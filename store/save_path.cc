@@ -29,19 +29,25 @@ int OfdLock(int fd, short type, off_t start, off_t length, bool wait = true) {
   return rc;
 }
 
-// A shared lock of records first..first+count-1 for one read; false when
-// wait is false and another open file holds a write lock of them.
-bool ReadLock(const RecordFile& file, int32_t first, int32_t count, bool wait) {
+// Locks (type F_WRLCK or F_RDLCK) records first..first+count-1 of file;
+// false when wait is false and another open file holds a conflicting lock.
+// Any other failure is a run-time error of the file.
+bool LockRecords(const RecordFile& file, short type, int32_t first, int32_t count, bool wait) {
   if (file.fd() < 0) throw RunError(kFileAccess, file.name() + ": file is not open");
   if (first < 1 || count < 1) {
     throw RunError(kBadRecordNumber, file.name() + ": record " + std::to_string(first) + " does not exist");
   }
   const off_t start = static_cast<off_t>(first - 1) * file.record_length();
-  if (OfdLock(file.fd(), F_RDLCK, start, static_cast<off_t>(count) * file.record_length(), wait) == 0) return true;
+  if (OfdLock(file.fd(), type, start, static_cast<off_t>(count) * file.record_length(), wait) == 0) return true;
   const int err = errno;
   if (!wait && (err == EAGAIN || err == EACCES)) return false;
   throw RunError(ErrorCodeOf(err), file.name() + ": cannot lock record " + std::to_string(first) + ": " +
                                        std::strerror(err));
+}
+
+// A shared lock of records first..first+count-1 for one read.
+bool ReadLock(const RecordFile& file, int32_t first, int32_t count, bool wait) {
+  return LockRecords(file, F_RDLCK, first, count, wait);
 }
 
 // Drops the shared lock however the read ends.
@@ -74,15 +80,7 @@ RecordLock::RecordLock(const RecordFile& file, int32_t first, int32_t count)
     : fd_(file.fd()),
       start_(static_cast<off_t>(first - 1) * file.record_length()),
       length_(static_cast<off_t>(count) * file.record_length()) {
-  if (fd_ < 0) throw RunError(kFileAccess, file.name() + ": file is not open");
-  if (first < 1 || count < 1) {
-    throw RunError(kBadRecordNumber, file.name() + ": record " + std::to_string(first) + " does not exist");
-  }
-  if (OfdLock(fd_, F_WRLCK, start_, length_) != 0) {
-    const int err = errno;
-    throw RunError(ErrorCodeOf(err), file.name() + ": cannot lock record " + std::to_string(first) + ": " +
-                                         std::strerror(err));
-  }
+  LockRecords(file, F_WRLCK, first, count, true);
 }
 
 RecordLock::~RecordLock() { OfdLock(fd_, F_UNLCK, start_, length_); }

@@ -26,6 +26,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Stores day as the last maintenance day of the game in folder path.
+void SetLastMaintenanceDay(const std::string& path, int16_t day) {
+  store::Folder folder = store::Folder::Open(path);
+  store::RecordFile info = store::RecordFile::Open("kx50info", 62, store::Access::kReadWrite, folder);
+  store::MaintenanceRecord m = info.Read<store::MaintenanceRecord>(2);
+  m.last_maintenance_day = day;
+  info.Write(2, m);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -352,13 +361,7 @@ TEST_F(Kx50OverPty, AHangUpDuringTheMaintenanceLeavesTheDayStoredAndTheNextCallR
         .Read<store::MaintenanceRecord>(2)
         .last_maintenance_day;
   };
-  {
-    store::Folder folder = store::Folder::Open(path);
-    store::RecordFile info = store::RecordFile::Open("kx50info", 62, store::Access::kReadWrite, folder);
-    store::MaintenanceRecord m = info.Read<store::MaintenanceRecord>(2);
-    m.last_maintenance_day = 13506;
-    info.Write(2, m);
-  }
+  SetLastMaintenanceDay(path, 13506);
   std::ofstream(path + "/kx.def") << "Pty Caller\n9600\n3600\n";
   pid_ = Spawn(path, line_.slave());
   ASSERT_TRUE(WaitFor("Running Maintenance... Please Stand By (this may take a while)..")) << line_.received();
@@ -461,13 +464,7 @@ TEST_F(Kx50OverPty, TwoNodesStartingTogetherOnANewDayRunTheMaintenanceOnce) {
   const std::string& dir = nodes.path();
   ASSERT_EQ(std::system(("'" KXSETUP_PATH "' --sectors 30000 --players 20 '" + dir + "/game' >/dev/null").c_str()), 0);
   const std::string path = dir + "/game";
-  {
-    store::Folder folder = store::Folder::Open(path);
-    store::RecordFile info = store::RecordFile::Open("kx50info", 62, store::Access::kReadWrite, folder);
-    store::MaintenanceRecord m = info.Read<store::MaintenanceRecord>(2);
-    m.last_maintenance_day = 13506;
-    info.Write(2, m);
-  }
+  SetLastMaintenanceDay(path, 13506);
   std::ofstream(path + "/kx.def") << "Pty Caller\n9600\n3600\n";
   PtyLine other;
   pid_t pids[2];

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +71,14 @@ class Maintenance : public ::testing::Test {
     PlayerRecord p = store::NewPlayerRecord(name, "Ship of " + name, store::FreePlayerRecord().reserved_49, 0);
     p.laser_shield = 0;
     p.sector = sector;
+    return p;
+  }
+  // A ship in sector whose cloak is on, with the new player's fuel unless
+  // fuel is given.
+  static PlayerRecord Cloaked(int16_t sector, std::optional<float> fuel = std::nullopt) {
+    PlayerRecord p = Ship("Cloaked", sector);
+    if (fuel) p.fuel = *fuel;
+    p.equipment(store::cloak_state) = -1;
     return p;
   }
   // A sector whose twelve places are all taken (by player slots that are not 1).
@@ -239,10 +248,7 @@ TEST_F(Maintenance, FreeSlotIsLeftByteForByte) {
 
 TEST_F(Maintenance, CloakIsPaidForWhileTheFuelLasts) {
   // Class 1 with 150000 grams: 150000 + 50000 = 200000, exactly the cost.
-  PlayerRecord p = Ship("Cloaked", 4);
-  p.fuel = 150000;
-  p.equipment(store::cloak_state) = -1;
-  SetPlayer(1, p);
+  SetPlayer(1, Cloaked(4, 150000));
   const SectorBytes four = SectorRaw(4);
   RunMaintenance();
   EXPECT_EQ(Player(1).fuel, 0);
@@ -252,10 +258,7 @@ TEST_F(Maintenance, CloakIsPaidForWhileTheFuelLasts) {
 }
 
 TEST_F(Maintenance, CloakThatCannotBePaidListsTheShipInItsOwnSector) {
-  PlayerRecord p = Ship("Cloaked", 4);
-  p.fuel = 100;
-  p.equipment(store::cloak_state) = -1;
-  SetPlayer(1, p);
+  SetPlayer(1, Cloaked(4, 100));
   SectorRecord four = Sector(4);
   four.occupants.items = {3, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   SetSector(4, four);
@@ -279,10 +282,7 @@ TEST_F(Maintenance, CloakSwitchingOffTakesAPlaceHoldingADamagedEntry) {
       if (s == 4 || whole_galaxy) r.occupants.items = damaged;
       SetSector(s, r);
     }
-    PlayerRecord p = Ship("Cloaked", 4);
-    p.fuel = 100;
-    p.equipment(store::cloak_state) = -1;
-    SetPlayer(1, p);
+    SetPlayer(1, Cloaked(4, 100));
     RunMaintenance();
     EXPECT_EQ(Player(1).sector, 4);
     EXPECT_EQ(Player(1).equipment(store::cloak_state), 1);
@@ -305,9 +305,7 @@ TEST_F(Maintenance, CloakSwitchingOffInAFullSectorMovesTheShipToTheFirstRandomSe
     }
   }
   ASSERT_NE(expected, 0);
-  PlayerRecord p = Ship("Cloaked", 4);
-  p.equipment(store::cloak_state) = -1;
-  SetPlayer(1, p);
+  SetPlayer(1, Cloaked(4));
   RunMaintenance();
   EXPECT_EQ(Player(1).sector, expected);
   EXPECT_EQ(Player(1).equipment(store::cloak_state), 1);
@@ -320,10 +318,7 @@ TEST_F(Maintenance, CloakStaysOnWhenTheWholeGalaxyIsFull) {
   for (int s = 1; s <= GameFolder::kSectors; ++s) FillSector(s);
   std::vector<Table<int16_t, 12>> before;
   for (int s = 1; s <= GameFolder::kSectors; ++s) before.push_back(Sector(s).occupants);
-  PlayerRecord p = Ship("Cloaked", 4);
-  p.fuel = 100;
-  p.equipment(store::cloak_state) = -1;
-  SetPlayer(1, p);
+  SetPlayer(1, Cloaked(4, 100));
   RunMaintenance();
   EXPECT_EQ(Player(1).sector, 4);
   EXPECT_EQ(Player(1).equipment(store::cloak_state), -1);
@@ -332,9 +327,7 @@ TEST_F(Maintenance, CloakStaysOnWhenTheWholeGalaxyIsFull) {
 }
 
 TEST_F(Maintenance, CloakedShipWithASectorOutsideTheGalaxyIsListedInARandomSector) {
-  PlayerRecord p = Ship("Cloaked", 0);
-  p.equipment(store::cloak_state) = -1;
-  SetPlayer(1, p);
+  SetPlayer(1, Cloaked(0));
   RunMaintenance();
   const int expected = Draws(1)[0];
   EXPECT_EQ(Player(1).sector, expected);
