@@ -21,9 +21,6 @@ using door::Colour;
 constexpr int kFirstPanelRow = 3;  // rows 3..7 of the sector panel
 constexpr int kLastPanelRow = 7;
 
-// INT of a single: the next lower whole number.
-float IntOf(double x) { return static_cast<float>(std::floor(x)); }
-
 int16_t Abs16(int16_t x) { return static_cast<int16_t>(std::abs(static_cast<int>(x))); }
 
 // Whether the sector loaded lists the ship.
@@ -48,16 +45,16 @@ Step SignOnArrival() {
   sector = Abs16(sector);
   equipment(kWarpLevel) = Abs16(equipment(kWarpLevel));
   equipment(kCloakState) = Abs16(equipment(kCloakState));
-  vortex_sector = static_cast<int16_t>(IntOf(GAME.rnd.Rnd() * sector_count) + 1);
+  vortex_sector = static_cast<int16_t>(Int(GAME.rnd.Rnd() * sector_count) + 1);
   if (hull_colour == kGlowingHull) {
     sweep_on = 1;
     scan_on = 1;
   } else if (hull_colour == kSmokyHull) {
-    const float r = IntOf(GAME.rnd.Rnd() * 11);
-    fighters = fighters - IntOf(r * fighters / 100);
+    const float r = Int(GAME.rnd.Rnd() * 11);
+    fighters = fighters - Int(r * fighters / 100);
   } else if (hull_colour == kYellowHull) {
-    const float r = IntOf(GAME.rnd.Rnd() * 6);
-    fighters = fighters + IntOf(r * fighters / 100);
+    const float r = Int(GAME.rnd.Rnd() * 6);
+    fighters = fighters + Int(r * fighters / 100);
   }
   SavePlayer();
 
@@ -72,7 +69,7 @@ Step SignOnArrival() {
   // The rebel's Imperial Star Cruiser gathers more Berserkers every game, on
   // file at once so that a Redo or a hang-up keeps them.
   if (rebel_strength != 0) {
-    imperial_berserkers = imperial_berserkers + IntOf(rebel_strength / sector_count * 200.0f);
+    imperial_berserkers = imperial_berserkers + Int(rebel_strength / sector_count * 200.0f);
     SavePlayer();
   }
   return {ArriveInSector};
@@ -82,7 +79,7 @@ Step ArriveInSector() {
   // Gravitic mines strike the first ship to arrive, whoever laid them; a
   // count below zero is no mines.
   if (sector_mines > 0) {
-    float loss = static_cast<float>(sector_mines) * (IntOf(GAME.rnd.Rnd() * 6) + 5);
+    float loss = static_cast<float>(sector_mines) * (Int(GAME.rnd.Rnd() * 6) + 5);
     if (loss > fighters) loss = fighters;
     door::ShowMessage("You lose " + NumText(loss) + " fighters to gravitic mines...");
     fighters = fighters - loss;

@@ -127,15 +127,6 @@ std::string HullName() {
 // 16-bit integers (a sum beyond them is an "Overflow" run-time error).
 int16_t PortCost() { return CInt(cargo(1) + cargo(2) + cargo(3) + cargo(4) + 2 * holds + 200); }
 
-// Gold, fighters and armor in thousands, rounded down, in single precision in
-// this order; damage (negative armor) lowers it.
-float Strength() {
-  float sum = gold;
-  sum += fighters * 300.0f;
-  sum += armor * 100.0f;
-  return static_cast<float>(Int(sum / 1000.0f));
-}
-
 }  // namespace
 
 Step MainPrompt() {
@@ -182,7 +173,7 @@ Step ShowShipInfo() {
   }
 
   out_text = "Laser Cannon Class: " + NumText(equipment(kLaserClass)) + "   Mines: " + NumText(mines) +
-             "  Your Strength: " + NumText(Strength()) + "   Total Kills: " + NumText(kills);
+             "  Your Strength: " + NumText(ShipStrength(gold, fighters, armor)) + "   Total Kills: " + NumText(kills);
   door::ShowMessage();
   return {MainPrompt};
 }

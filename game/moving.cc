@@ -18,9 +18,6 @@ namespace {
 
 constexpr float kVampireFuel = 250000;  // grams: less fuel than this draws no vampires
 
-// INT of a single: the next lower whole number.
-float IntOf(float x) { return std::floor(x); }
-
 Step Refuse(const char* text) {
   door::ShowMessage(text);
   return {MainPrompt};
@@ -30,9 +27,9 @@ Step Refuse(const char* text) {
 // catches one, otherwise they eat up to half the fuel.
 void MeetEnergyVampires() {
   if (fuel < kVampireFuel || hull_colour == kSilverHull) return;
-  float odds = 105 - IntOf(fuel * 0.00002f);  // one raid in this many moves
+  float odds = 105 - Int(fuel * 0.00002f);  // one raid in this many moves
   if (odds < 25) odds = 25;
-  const float draw = IntOf(static_cast<float>(GAME.rnd.Rnd()) * odds);
+  const float draw = Int(static_cast<float>(GAME.rnd.Rnd()) * odds);
   const bool raid = hull_colour == kBrownHull ? draw <= 10 : draw == 0;
   if (!raid) return;
   if (trap_on != 0) {
@@ -41,7 +38,7 @@ void MeetEnergyVampires() {
     trap_on = 0;
     return;
   }
-  const float eaten = IntOf(static_cast<float>(GAME.rnd.Rnd()) * fuel * 0.5f);
+  const float eaten = Int(static_cast<float>(GAME.rnd.Rnd()) * fuel * 0.5f);
   door::ShowMessage("Your ship is attacked by Energy Vampires!!!!  They eat " + NumText(eaten) +
                     " grams of fuel!");
   fuel = fuel - eaten;
@@ -51,9 +48,9 @@ void MeetEnergyVampires() {
 // the rebel's own Imperial Star Cruiser; the next step.
 Step MeetImperialBerserkers() {
   if (rebel_strength < 1 || static_cast<float>(GAME.rnd.Rnd()) > 0.2f) return {ArriveInSector};
-  float raid = IntOf(imperial_berserkers / sector_count * 5.0f);
+  float raid = Int(imperial_berserkers / sector_count * 5.0f);
   if (raid < 1) raid = 1;
-  if (4 * raid > imperial_berserkers) raid = IntOf(imperial_berserkers * 0.25f);
+  if (4 * raid > imperial_berserkers) raid = Int(imperial_berserkers * 0.25f);
   imperial_berserkers = imperial_berserkers - raid;  // spent whatever the outcome
   if (fighters >= 1) {
     door::ShowMessage("Your fighter force is attacked by " + NumText(raid) + " Imperial Berserkers!");
@@ -82,11 +79,11 @@ float ComputeMoveCost() {
   // (a sum beyond them is an "Overflow" run-time error).
   const int16_t base = CInt(cargo(1) + cargo(2) + cargo(3) + cargo(4) + 2 * holds + 400);
   // Half a gram per fighter and a fifth per armor unit; damage lowers the cost.
-  float cost = static_cast<float>(base) + IntOf(fighters * 0.5f) + IntOf(armor / 5.0f);
+  float cost = static_cast<float>(base) + Int(fighters * 0.5f) + Int(armor / 5.0f);
   if (hull_colour == kGoldHull) {
     // Heavy armor costs 100 grams less; light armor costs nothing at all.
     if (armor > 499) cost -= 100;
-    if (armor < 500) cost -= IntOf(armor / 5.0f);
+    if (armor < 500) cost -= Int(armor / 5.0f);
   }
   if (hull_colour != kGlowingHull) {
     // The minesweeper and the Searcher scanner draw on the engines.
@@ -94,15 +91,15 @@ float ComputeMoveCost() {
     if (scan_on == 1) cost += 150;
   }
   if (hull_colour == kBlackHull) cost = cost * 2;
-  if (hull_colour == kWhiteHull) cost = IntOf(cost * 0.5f);
+  if (hull_colour == kWhiteHull) cost = Int(cost * 0.5f);
   return cost;
 }
 
 Step MoveShip() {
   // Structural damage (tenths of a percent) may tear the engines apart.
   if (armor < 0) {
-    const float damage = -IntOf(armor);
-    const float r = IntOf(static_cast<float>(GAME.rnd.Rnd()) * 1000) + 1;
+    const float damage = -Int(armor);
+    const float r = Int(static_cast<float>(GAME.rnd.Rnd()) * 1000) + 1;
     if (damage > r) {
       door::ShowMessage("You engines implode due to structural damage..");
       return {DestroyShip};

@@ -30,8 +30,20 @@ bool IsYes(std::string_view answer);
 // text with its letters a-z in capitals (port names, drop-file names).
 std::string UpperCase(std::string_view text);
 
-// INT: the next lower whole number (INT(-2.5) = -3).
+// INT: the next lower whole number (INT(-2.5) = -3). The game's singles go
+// through the float form, so a value is rounded down once, as a single.
 double Int(double x);
+inline float Int(float x) { return std::floor(x); }
+
+// A ship's strength as Info and the player list show it: gold, 300 a fighter
+// and 100 an armor unit, in thousands rounded down, summed in single
+// precision in that order; damage (negative armor) lowers it.
+inline float ShipStrength(float gold, float fighters, float armor) {
+  float sum = gold;
+  sum += fighters * 300.0f;
+  sum += armor * 100.0f;
+  return Int(sum / 1000.0f);
+}
 
 // Round to the nearest whole number, halves to the even one (2.5 -> 2, 3.5 -> 4).
 double RoundHalfEven(double x);
