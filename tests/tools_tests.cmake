@@ -1,0 +1,6 @@
+# The sysop's tools: the drop-file converter kxdrop, the scores bulletin
+# kxscores, and an install with cmake --install into a temporary prefix.
+kx_test(kxdrop_test kxdrop_test.cc)
+target_link_libraries(kxdrop_test PRIVATE kxdropcore kxdoor)
+target_compile_definitions(kxdrop_test PRIVATE KXDROP_PATH="$<TARGET_FILE:kxdrop>")
+add_dependencies(kxdrop_test kxdrop)
