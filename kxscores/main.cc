@@ -128,7 +128,10 @@ int main(int argc, char** argv) {
   try {
     bulletin = kx::scores::FormatBulletin(kx::scores::ReadGame(*dir), layout);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kxscores: %s: %s\n", dir->c_str(), e.what());
+    // A file's error names the file; the folder is named once before it.
+    const std::string what = e.what();
+    if (what.starts_with(*dir)) std::fprintf(stderr, "kxscores: %s\n", what.c_str());
+    else std::fprintf(stderr, "kxscores: %s: %s\n", dir->c_str(), what.c_str());
     return 1;
   }
   try {

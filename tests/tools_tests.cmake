@@ -4,3 +4,8 @@ kx_test(kxdrop_test kxdrop_test.cc)
 target_link_libraries(kxdrop_test PRIVATE kxdropcore kxdoor)
 target_compile_definitions(kxdrop_test PRIVATE KXDROP_PATH="$<TARGET_FILE:kxdrop>")
 add_dependencies(kxdrop_test kxdrop)
+
+kx_test(kxscores_test kxscores_test.cc)
+target_link_libraries(kxscores_test PRIVATE kxscorescore)
+target_compile_definitions(kxscores_test PRIVATE KXSCORES_PATH="$<TARGET_FILE:kxscores>")
+add_dependencies(kxscores_test kxscores)
