@@ -9,3 +9,13 @@ kx_test(kxscores_test kxscores_test.cc)
 target_link_libraries(kxscores_test PRIVATE kxscorescore)
 target_compile_definitions(kxscores_test PRIVATE KXSCORES_PATH="$<TARGET_FILE:kxscores>")
 add_dependencies(kxscores_test kxscores)
+
+# The install needs every installed target built first.
+kx_test(install_test install_test.cc)
+target_compile_definitions(install_test PRIVATE
+  CMAKE_COMMAND="${CMAKE_COMMAND}"
+  BUILD_DIR="${CMAKE_BINARY_DIR}"
+  BIN_DIR="${CMAKE_INSTALL_BINDIR}"
+  GAME_DIR="${KX_INSTALL_GAME_DIR}"
+  KX_LIBRARY_INSTALL_DIR="${KX_LIBRARY_INSTALL_DIR}")
+add_dependencies(install_test kx50 kxlib kxconv kxsetup kxdrop kxscores)
