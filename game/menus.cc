@@ -6,9 +6,11 @@
 
 #include "door/door.h"
 #include "game/arrival.h"
+#include "game/colonies.h"
 #include "game/game_state.h"
 #include "game/moving.h"
 #include "game/record_files.h"
+#include "game/stasis_fields.h"
 #include "game/status_screen.h"
 #include "game/warp.h"
 #include "store/numbers.h"
@@ -93,12 +95,15 @@ constexpr Command kMainCommands[] = {
     {'I', ShowShipInfo},
     {'Q', QuitGame},
     {'O', AdvancedMenu},
+    {'C', ColonizeCommand},
 };
 
 // The advanced menu's commands; each unit's command joins this table.
 constexpr Command kAdvancedCommands[] = {
     {'M', ReturnToMain},
     {'W', WarpCommand},
+    {'T', StasisCommand},
+    {'V', VampireTrapCommand},
 };
 
 // Info's names of the ship classes 1-5; any class above 5 is an Ultra-Cruiser.
