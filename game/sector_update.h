@@ -19,11 +19,13 @@ namespace kx::game {
 
 // change(record) gets sector record `sector` as the file holds it under the
 // record's lock and changes it; it is written when change returns true.
-// Afterwards LoadSector has run (so the state holds the file's record and the
-// next SaveSector merges against it). Returns whether the record was written.
-// The sector state must hold nothing unsaved: LoadSector replaces it.
+// The sector state is saved first, so nothing changed in it since the last
+// save (goods taken from the planet, say) is lost when LoadSector replaces it
+// afterwards; then the state holds the file's record and the next SaveSector
+// merges against it. Returns whether the record was written.
 template <class Change>
 bool UpdateCurrentSector(Change&& change) {
+  SaveSector();
   bool written = false;
   store::UpdateRecord(SectorFile(), sector, [&](std::span<uint8_t> bytes) {
     store::SectorRecord r = store::Decode<store::SectorRecord>(std::span<const uint8_t>(bytes));
