@@ -9,6 +9,7 @@
 #include "game/game_state.h"
 #include "game/moving.h"
 #include "game/record_files.h"
+#include "game/station_fighters.h"
 #include "game/status_screen.h"
 #include "game/warp.h"
 #include "store/numbers.h"
@@ -93,6 +94,8 @@ constexpr Command kMainCommands[] = {
     {'I', ShowShipInfo},
     {'Q', QuitGame},
     {'O', AdvancedMenu},
+    {'F', StationFighters},
+    {'R', ReportFighters},
 };
 
 // The advanced menu's commands; each unit's command joins this table.
