@@ -1,10 +1,8 @@
 #include "game/station_fighters.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "door/door.h"
 #include "game/arrival.h"
@@ -22,7 +20,6 @@ namespace {
 constexpr float kCheckFuel = 2000;       // grams: the price of the ownership check
 constexpr float kChameleonOdds = 0.75f;  // a draw below this costs the ship a fighter
 constexpr const char* kNoPassword = "none        ";  // 12 characters
-constexpr int32_t kReportChunk = 256;    // sector records read at a time by the report
 
 // Asks for the attack pattern until the answer names one.
 int16_t AskAttackPattern() {
@@ -134,21 +131,16 @@ Step ChameleonEngagement() {
 Step ReportFighters() {
   bool found = false;
   door::ShowMessage("Scanning for fighters...");
-  // Chameleon groups pass for the viewer's own, whoever owns them.
-  std::vector<uint8_t> bytes;
-  for (int32_t first = 1; first <= sector_count; first += kReportChunk) {
-    const int32_t count = std::min<int32_t>(kReportChunk, sector_count - first + 1);
-    bytes.resize(static_cast<std::size_t>(count) * store::SectorRecord::kLength);
-    store::ReadLocked(SectorFile(), first, count, bytes);
-    for (int32_t i = 0; i < count; ++i) {
-      const auto r = store::Decode<store::SectorRecord>(std::span<const uint8_t>(bytes).subspan(
-          static_cast<std::size_t>(i) * store::SectorRecord::kLength, store::SectorRecord::kLength));
-      if (r.fighter_owner != player_slot && r.attack_pattern != kChameleon) continue;
-      door::ShowMessage(NumText(r.fighter_count) + " fighters report from sector " + NumText(first + i) +
-                        "  password: " + r.fighter_password);
-      door::PressReturn();
-      found = true;
-    }
+  std::array<uint8_t, store::SectorRecord::kLength> bytes{};
+  for (int32_t j = 1; j <= sector_count; ++j) {
+    store::ReadLocked(SectorFile(), j, bytes);
+    const auto r = store::Decode<store::SectorRecord>(bytes);
+    // Chameleon groups pass for the viewer's own, whoever owns them.
+    if (r.fighter_owner != player_slot && r.attack_pattern != kChameleon) continue;
+    door::ShowMessage(NumText(r.fighter_count) + " fighters report from sector " + NumText(j) +
+                      "  password: " + r.fighter_password);
+    door::PressReturn();
+    found = true;
   }
   if (!found) door::ShowMessage("No fighters reported..");
   door::ShowMessage(" ");
