@@ -11,6 +11,7 @@
 #include "game/moving.h"
 #include "game/record_files.h"
 #include "game/stasis_fields.h"
+#include "game/station_fighters.h"
 #include "game/status_screen.h"
 #include "game/warp.h"
 #include "store/numbers.h"
@@ -96,6 +97,8 @@ constexpr Command kMainCommands[] = {
     {'Q', QuitGame},
     {'O', AdvancedMenu},
     {'C', ColonizeCommand},
+    {'F', StationFighters},
+    {'R', ReportFighters},
 };
 
 // The advanced menu's commands; each unit's command joins this table.

@@ -1,0 +1,150 @@
+#include "game/station_fighters.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "door/door.h"
+#include "game/arrival.h"
+#include "game/game_state.h"
+#include "game/menus.h"
+#include "game/record_files.h"
+#include "game/skirmish.h"
+#include "store/codec.h"
+#include "store/numbers.h"
+#include "store/save_path.h"
+
+namespace kx::game {
+namespace {
+
+constexpr float kCheckFuel = 2000;       // grams: the price of the ownership check
+constexpr float kChameleonOdds = 0.75f;  // a draw below this costs the ship a fighter
+constexpr const char* kNoPassword = "none        ";  // 12 characters
+
+// Asks for the attack pattern until the answer names one.
+int16_t AskAttackPattern() {
+  for (;;) {
+    door::AskLine("Attack pattern (Normal, Berserker, Chameleon) (N/b/c)? ");
+    switch (answer.empty() ? '\0' : answer.view()[0]) {
+      case 'N':
+      case 'n':
+        return kNormalFighters;
+      case 'B':
+      case 'b':
+        return kBerserker;
+      case 'C':
+      case 'c':
+        return kChameleon;
+      default:
+        break;
+    }
+  }
+}
+
+// The password typed: its first 12 characters padded to 12; an answer
+// beginning with a blank (or empty) is no password.
+std::string AskPassword() {
+  door::AskLine("Password (space for none)? ");
+  const std::string password = store::FixedText(answer.view(), 12);
+  return password[0] == ' ' ? kNoPassword : password;
+}
+
+}  // namespace
+
+Step StationFighters() {
+  if (fighter_count != 0) {
+    // The own group comes back aboard, a Chameleon one too; both records are
+    // written at once, so the fighters are never aboard and in the sector.
+    if (fighter_owner == player_slot) {
+      fighters = fighters + fighter_count;
+      fighter_count = 0;
+      ClearEmptyGroup();
+      SavePlayer();
+      SaveSector();
+    }
+    if (fuel >= kCheckFuel) {
+      door::AskLine("Verify ownership for 2000 grams of fuel (y/N)");
+      if (IsYes(answer)) {
+        fuel = fuel - kCheckFuel;
+        SavePlayer();
+        if (attack_pattern != kChameleon) {
+          door::ShowMessage("These fighters are actually yours..");
+        } else {
+          // Unmasked, the group is its owner's Normal group and challenges now.
+          door::ShowMessage("These were Chameleon Fighters...");
+          attack_pattern = kNormalFighters;
+          SaveSector();
+          return {MeetSectorFighters};
+        }
+      }
+    }
+  }
+  if (attack_pattern == kChameleon) return {ChameleonEngagement};
+  if (fighter_owner > 0) {
+    door::ShowMessage("There are already fighters stationed in this sector..");
+    return {MainPrompt};
+  }
+  if (fighter_owner < 0) {
+    door::ShowMessage("This is a government sector, you cannot station fighters..");
+    return {MainPrompt};
+  }
+  return {LeaveFightersHere};
+}
+
+Step LeaveFightersHere() {
+  door::AskLine("You have " + NumText(fighters) + " fighters, # to leave in this sector? ");
+  const float n = static_cast<float>(NumValue(answer.view()));  // as typed, fraction kept
+  if (n < 0 || n > fighters) {
+    door::ShowMessage("I don't think so..");
+    return {StationFighters};
+  }
+  // No fighters left: no group, and the pattern is not asked.
+  std::string password = kNoPassword;
+  if (n != 0) {
+    attack_pattern = AskAttackPattern();
+    password = AskPassword();
+  }
+  fighter_password = password;
+  fighters = fighters - n;
+  SavePlayer();
+  fighter_count = n;
+  fighter_owner = n != 0 ? player_slot : int16_t{0};
+  SaveSector();
+  door::ShowMessage(NumText(n) + " fighters stationed.");
+  return {ArriveInSector};
+}
+
+Step ChameleonEngagement() {
+  door::ShowMessage("Your ship is engaged by " + NumText(fighter_count) + " Chameleon Fighters!");
+  const SkirmishResult fight = Skirmish(fighters, fighter_count, kChameleonOdds, 0, 0);
+  door::ShowMessage("You lost " + NumText(fighters - fight.a) + " fighters");
+  door::ShowMessage("The enemy lost " + NumText(fighter_count - fight.b) + " fighters");
+  fighters = fight.a;
+  fighter_count = fight.b;
+  attack_pattern = kNormalFighters;  // unmasked for good
+  ClearEmptyGroup();
+  SavePlayer();
+  SaveSector();
+  return {DescribeSector};
+}
+
+Step ReportFighters() {
+  bool found = false;
+  door::ShowMessage("Scanning for fighters...");
+  std::array<uint8_t, store::SectorRecord::kLength> bytes{};
+  for (int32_t j = 1; j <= sector_count; ++j) {
+    store::ReadLocked(SectorFile(), j, bytes);
+    const auto r = store::Decode<store::SectorRecord>(bytes);
+    // Chameleon groups pass for the viewer's own, whoever owns them.
+    if (r.fighter_owner != player_slot && r.attack_pattern != kChameleon) continue;
+    door::ShowMessage(NumText(r.fighter_count) + " fighters report from sector " + NumText(j) +
+                      "  password: " + r.fighter_password);
+    door::PressReturn();
+    found = true;
+  }
+  if (!found) door::ShowMessage("No fighters reported..");
+  door::ShowMessage(" ");
+  return {MainPrompt};
+}
+
+}  // namespace kx::game
