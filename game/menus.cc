@@ -7,7 +7,9 @@
 #include "door/door.h"
 #include "game/arrival.h"
 #include "game/game_state.h"
+#include "game/goods.h"
 #include "game/moving.h"
+#include "game/port_trading.h"
 #include "game/record_files.h"
 #include "game/status_screen.h"
 #include "game/warp.h"
@@ -93,6 +95,7 @@ constexpr Command kMainCommands[] = {
     {'I', ShowShipInfo},
     {'Q', QuitGame},
     {'O', AdvancedMenu},
+    {'P', PortCommand},
 };
 
 // The advanced menu's commands; each unit's command joins this table.
@@ -122,10 +125,6 @@ std::string HullName() {
   if (hull_colour < 1 || hull_colour > 12) return "";
   return kHullNames[hull_colour - 1];
 }
-
-// The docking charge in grams: the cargo, two a hold and 200, in the game's
-// 16-bit integers (a sum beyond them is an "Overflow" run-time error).
-int16_t PortCost() { return CInt(cargo(1) + cargo(2) + cargo(3) + cargo(4) + 2 * holds + 200); }
 
 }  // namespace
 
