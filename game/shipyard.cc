@@ -34,6 +34,7 @@ const std::string kCantBuy = "You can't buy that many..";
 // The names of ship classes 1-5; every class above is an Ultra-Cruiser.
 constexpr const char* kClassNames[5] = {"Scout", "Light Cruiser", "Heavy Cruiser", "Battleship", "Dreadnought"};
 
+// The name of ship class cls; none below class 1.
 std::string ClassName(int cls) {
   if (cls > 5) return "Ultra-Cruiser";
   if (cls < 1) return "";
