@@ -8,7 +8,9 @@
 #include "game/arrival.h"
 #include "game/colonies.h"
 #include "game/game_state.h"
+#include "game/goods.h"
 #include "game/moving.h"
+#include "game/port_trading.h"
 #include "game/record_files.h"
 #include "game/stasis_fields.h"
 #include "game/station_fighters.h"
@@ -99,6 +101,7 @@ constexpr Command kMainCommands[] = {
     {'C', ColonizeCommand},
     {'F', StationFighters},
     {'R', ReportFighters},
+    {'P', PortCommand},
 };
 
 // The advanced menu's commands; each unit's command joins this table.
@@ -130,10 +133,6 @@ std::string HullName() {
   if (hull_colour < 1 || hull_colour > 12) return "";
   return kHullNames[hull_colour - 1];
 }
-
-// The docking charge in grams: the cargo, two a hold and 200, in the game's
-// 16-bit integers (a sum beyond them is an "Overflow" run-time error).
-int16_t PortCost() { return CInt(cargo(1) + cargo(2) + cargo(3) + cargo(4) + 2 * holds + 200); }
 
 }  // namespace
 

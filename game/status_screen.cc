@@ -10,6 +10,7 @@
 
 #include "door/door.h"
 #include "game/game_state.h"
+#include "game/goods.h"
 #include "game/menus.h"
 #include "store/numbers.h"
 #include "store/shared_blocks.h"
@@ -31,9 +32,6 @@ constexpr char kDoubleHoriz = '\xCD'; // ═
 
 constexpr int kWidePathsSectors = 10000;  // galaxies from this size have five-digit paths
 constexpr int kHoldsWidth = 4;            // holds and cargo: columns 64-67
-
-// Base prices of the four goods kinds, gAu per hold.
-constexpr int kBasePrice[4] = {8, 13, 18, 23};
 
 // A piece of a frame row: text starting at a column.
 struct Piece {
@@ -231,7 +229,7 @@ void DrawPortPanel() {
     const bool sold_here = port_class == k;
     WriteAt(k + 1, 41, (sold_here ? "Sell  " : "Buying") + Field(port_goods(k), 6));
     // The kind the port sells costs its base price; the others fetch double.
-    const int price = kBasePrice[k - 1] * (sold_here ? 1 : 2);
+    const int price = BasePrice(k) * (sold_here ? 1 : 2);
     WriteAt(k + 1, 76, Bare(price));
   }
 }
