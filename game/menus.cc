@@ -7,8 +7,12 @@
 #include "door/door.h"
 #include "game/arrival.h"
 #include "game/game_state.h"
+#include "game/lottery.h"
 #include "game/moving.h"
+#include "game/player_list.h"
+#include "game/rebellion.h"
 #include "game/record_files.h"
+#include "game/ship_services.h"
 #include "game/status_screen.h"
 #include "game/warp.h"
 #include "store/numbers.h"
@@ -99,6 +103,12 @@ constexpr Command kMainCommands[] = {
 constexpr Command kAdvancedCommands[] = {
     {'M', ReturnToMain},
     {'W', WarpCommand},
+    {'G', LotteryCommand},
+    {'R', RebelCommand},
+    {'A', RamScoopCommand},
+    {'P', PathFinderCommand},
+    {'B', MailOrderCommand},
+    {'O', PlayerListCommand},
 };
 
 // Info's names of the ship classes 1-5; any class above 5 is an Ultra-Cruiser.
