@@ -1,7 +1,10 @@
 #include "game/lottery.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "door/door.h"

@@ -9,8 +9,8 @@ namespace kx::game {
 // The lottery: tickets of 100 gAu, one guess of 0-999 each, every losing guess
 // adding 50 gAu to the jackpot on file at once; a hit pays the jackpot, which
 // starts again at 50000 with a fresh number. Declined, it goes on to the bet;
-// a lottery.fil that is missing or short closes the lottery for the call's
-// turn, also on to the bet.
+// a lottery.fil that is missing or holds no whole record: the lottery says it
+// is closed and goes on to the bet, the file left as it is.
 Step LotteryCommand();
 // The bet: double or nothing on a toss, again until a bet below 1; then the
 // advanced prompt.
