@@ -127,6 +127,8 @@ class FixedClock : public kx::door::Clock {
  public:
   double SecondsAfterMidnight() override { return kNoon; }
   kx::door::Date Today() override { return kDate; }
+  // The benchmark's time stands still.
+  void Sleep(double) override {}
 };
 
 // The wait of one call: never sleeps; answers the prompt the game waits at.

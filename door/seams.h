@@ -76,6 +76,8 @@ class Clock {
   // Seconds after midnight, with fractions.
   virtual double SecondsAfterMidnight() = 0;
   virtual Date Today() = 0;
+  // Lets seconds pass before the game goes on (a short pause of a command).
+  virtual void Sleep(double seconds) = 0;
 };
 
 // Sleeps until the line or the console may have input, or at most

@@ -1,6 +1,8 @@
 #include "door/system_clock.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace kx::door {
 
@@ -17,6 +19,10 @@ std::tm LocalNow(double* fraction) {
 }
 
 }  // namespace
+
+void SystemClock::Sleep(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
 
 double SystemClock::SecondsAfterMidnight() {
   double fraction = 0;

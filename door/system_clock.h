@@ -10,6 +10,8 @@ class SystemClock final : public Clock {
  public:
   double SecondsAfterMidnight() override;
   Date Today() override;
+  // Sleeps in the kernel.
+  void Sleep(double seconds) override;
 };
 
 }  // namespace kx::door

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/door.h"
+#include "game/crystal_vortex.h"
 #include "game/game_state.h"
 #include "game/menus.h"
 #include "game/record_files.h"
@@ -125,6 +126,7 @@ int Neighbour(int j) {
 Step DescribeSector() {
   DrawGold();
   DrawShipPanel();
+  if (sector == vortex_sector) return {CrystalVortex};
   door::PutAt(1, 8, NumText(sector) + "   ");
   // The six paths, each number in full in its field, which it fills with
   // blanks; the frame at column 40 stays as it is.

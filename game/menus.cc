@@ -1,17 +1,21 @@
-#include "game/menus.h"
+#include "game/arrival.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "door/door.h"
-#include "game/arrival.h"
 #include "game/colonies.h"
 #include "game/game_state.h"
 #include "game/goods.h"
+#include "game/lottery.h"
+#include "game/menus.h"
 #include "game/moving.h"
+#include "game/player_list.h"
 #include "game/port_trading.h"
+#include "game/rebellion.h"
 #include "game/record_files.h"
+#include "game/ship_services.h"
 #include "game/stasis_fields.h"
 #include "game/station_fighters.h"
 #include "game/status_screen.h"
@@ -110,6 +114,12 @@ constexpr Command kAdvancedCommands[] = {
     {'W', WarpCommand},
     {'T', StasisCommand},
     {'V', VampireTrapCommand},
+    {'G', LotteryCommand},
+    {'R', RebelCommand},
+    {'A', RamScoopCommand},
+    {'P', PathFinderCommand},
+    {'B', MailOrderCommand},
+    {'O', PlayerListCommand},
 };
 
 // Info's names of the ship classes 1-5; any class above 5 is an Ultra-Cruiser.

@@ -73,6 +73,8 @@ void PrepareStartUp(std::string_view command_line, const KxlibBinding& kxlib) {
   start_kxlib = &kxlib;
 }
 
+const KxlibBinding& BoundKxlib() { return *start_kxlib; }
+
 Step StartUp() {
   GAME.rnd.SeedFromTimeOfDay(door::CallClock().SecondsAfterMidnight());
   STRINGS.minutes_shown = 22222;

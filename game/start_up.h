@@ -12,6 +12,8 @@ namespace kx::game {
 
 // Remembers what start-up needs: kx50's command line and the bound kxlib.
 void PrepareStartUp(std::string_view command_line, const KxlibBinding& kxlib);
+// The kxlib PrepareStartUp remembered, for the path finder.
+const KxlibBinding& BoundKxlib();
 
 // The first step of a call.
 Step StartUp();

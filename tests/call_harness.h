@@ -20,11 +20,17 @@ class FakeClock : public door::Clock {
  public:
   double SecondsAfterMidnight() override { return seconds; }
   door::Date Today() override { return date; }
+  // A pause moves the clock on instead of sleeping.
+  void Sleep(double s) override {
+    sleeps.push_back(s);
+    Advance(s);
+  }
   // Moves the clock on, across midnight into the next day when it gets there.
   void Advance(double s);
 
   double seconds = 12 * 3600.0;
   door::Date date{1, 2, 2025};
+  std::vector<double> sleeps;  // seconds of each pause asked for
 };
 
 // The caller: what the door writes reaches a real terminal emulator screen of

@@ -147,13 +147,13 @@ TEST_F(MenusTest, AdvancedMenuAsksAgainWithoutRedrawingAndReturnsOnM) {
   cur_col = 1;
   out_text = "row ten";
   door::PutAt();
-  w.Type("O\r").Type("x\r").Type("g\r").Type("\r");
+  w.Type("O\r").Type("x\r").Type("1\r").Type("\r");
   Play({game::MainPrompt});
   const std::string& sent = w.caller.bytes;
   ExpectBox(w, sent, kAdvancedBox);
   EXPECT_EQ(w.caller.Row(10), "row ten");
   EXPECT_EQ(Rows(17, 5), (std::vector<std::string>{kMainPromptText + " O", kAdvancedPromptText + " x",
-                                                   kAdvancedPromptText + " g", kAdvancedPromptText,
+                                                   kAdvancedPromptText + " 1", kAdvancedPromptText,
                                                    kAdvancedPromptText}));
   EXPECT_EQ(w.caller.ColourAt(18, 1), kBlue);
   // Between the first advanced prompt and the last nothing but prompts and echoes.

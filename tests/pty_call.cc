@@ -48,9 +48,21 @@ bool PtyLine::WaitFor(const std::string& text, double seconds) {
     }
     if (n <= 0) return false;
     received_.append(buf, static_cast<std::size_t>(n));
+    AnswerVortex(text);
   }
   from_ = received_.find(text, from_) + text.size();
   return true;
+}
+
+void PtyLine::AnswerVortex(const std::string& text) {
+  // The Crystal Vortex may lie in any sector a call arrives in; a caller
+  // who waits for something else passes it by with an empty answer.
+  static const std::string kVortex = "You have discovered the Crystal Vortex!!  Enter it (Y/n)? ";
+  if (text.find(kVortex) != std::string::npos) return;
+  const std::size_t at = received_.find(kVortex, vortex_from_ > from_ ? vortex_from_ : from_);
+  if (at == std::string::npos) return;
+  vortex_from_ = at + kVortex.size();
+  Type("\r");
 }
 
 void PtyLine::Type(const std::string& keys) {

@@ -23,7 +23,8 @@ class PtyLine {
   PtyLine& operator=(const PtyLine&) = delete;
 
   // Reads until text has arrived after the text waited for last (true), or
-  // seconds have passed or the line has ended (false).
+  // seconds have passed or the line has ended (false). The Crystal Vortex's
+  // question on the way is answered with an empty answer (not entered).
   bool WaitFor(const std::string& text, double seconds);
   // Writes keys on the line; a short or failed write fails the test.
   void Type(const std::string& keys);
@@ -43,6 +44,10 @@ class PtyLine {
   std::string slave_;
   std::string received_;
   std::size_t from_ = 0;     // offset in received_ just after the text waited for last
+  std::size_t vortex_from_ = 0;  // offset in received_ just after the vortex question answered last
+
+  // Passes the vortex by when its question has arrived and text is not it.
+  void AnswerVortex(const std::string& text);
 };
 
 // Starts program (kx50) COM1 in folder with KX50_COM1=slave, its standard

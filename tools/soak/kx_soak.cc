@@ -75,7 +75,7 @@ struct Figures {
 enum class Cue {
   kShipName, kConfirmName, kReturn, kOption, kAdvanced, kMoveTo, kQuitSure, kYesNo,
   kFighters, kFighterCount, kCommandeer, kPassword, kSure, kTargetSector,
-  kSector1Full, kPlayerFileFull, kNewcomer, kThanks, kCantGetThere, kSectorFull, kNoFuel,
+  kSector1Full, kPlayerFileFull, kNewcomer, kThanks, kCantGetThere, kSectorFull, kNoFuel, kVortex,
 };
 struct CueText {
   Cue cue;
@@ -103,6 +103,7 @@ constexpr CueText kCues[] = {
     {Cue::kCantGetThere, "You can't get there from here..."},
     {Cue::kSectorFull, "That sector is currently full, try another.."},
     {Cue::kNoFuel, "Not enough fuel to move"},
+    {Cue::kVortex, "Enter it (Y/n)? "},
 };
 // The sector panel's number: the game writes it at row 1, column 8.
 constexpr const char* kSectorAt = "\x1b[1;8H";
@@ -553,6 +554,7 @@ class Soak {
       case Cue::kCantGetThere:
       case Cue::kSectorFull: ++f_.moves_refused; return;
       case Cue::kNoFuel: ++f_.out_of_fuel; out_of_fuel_.insert(n.name); return;
+      case Cue::kVortex: return Type(n, "n\r", kHangUp);  // the Crystal Vortex is passed by
     }
   }
 

@@ -1,0 +1,49 @@
+#include "game/player_list.h"
+
+#include <string>
+
+#include "door/door.h"
+#include "game/game_state.h"
+#include "game/menus.h"
+#include "store/numbers.h"
+#include "store/records.h"
+
+namespace kx::game {
+namespace {
+
+// Lines a page of the list holds: the seven rows of the message window take
+// these and the pause, and the pause's line blanks the row after it.
+constexpr int kLinesPerPage = 5;
+
+// A player's line: the names as stored, then "Dead", or the kills and the
+// strength in thousands.
+std::string Entry(const store::PlayerRecord& p) {
+  std::string line = p.player_name + p.ship_name;
+  if (p.fighters < 0) return line + "Dead";
+  return line + "Live " + NumText(p.kills) + " kills  Strength= " + NumText(ShipStrength(p.gold, p.fighters, p.armor));
+}
+
+}  // namespace
+
+Step PlayerListCommand() {
+  door::AskLine("Press 'Y' to list live players only  (y/n)? ");
+  const bool live_only = IsYes(answer);
+  door::ShowMessage(" ");
+  door::ShowMessage("Other players:");
+  int on_page = 0;
+  for (int slot = 1; slot <= max_players; ++slot) {
+    if (slot == player_slot) continue;
+    const store::PlayerRecord p = ReadPlayerRecord(slot);
+    if (p.IsFree()) continue;
+    if (live_only && p.fighters < 0) continue;
+    door::ShowMessage(Entry(p));
+    if (++on_page == kLinesPerPage) {
+      door::PressReturn();
+      on_page = 0;
+    }
+  }
+  door::PressReturn();
+  return {AdvancedPrompt};
+}
+
+}  // namespace kx::game

@@ -1,0 +1,86 @@
+#include "game/rebellion.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "game/game_state.h"
+#include "game/menus.h"
+#include "game/record_files.h"
+#include "store/codec.h"
+#include "store/numbers.h"
+#include "store/records.h"
+#include "store/save_path.h"
+
+namespace kx::game {
+namespace {
+
+constexpr float kGoldPerFighter = 300;  // gAu a fighter counts for in the strength
+constexpr float kLeastEscort = 2000;    // Imperial Berserkers the cruiser starts with at least
+constexpr int32_t kSectorsPerRead = 1024;  // sector records read under one shared lock
+
+// Adds to strength, sector by sector in order, 300 a fighter of every group
+// the player owns and of every Chameleon group, whoever owns it, as the file
+// holds them now.
+void AddFighterGroups(float& strength) {
+  std::vector<uint8_t> bytes;
+  for (int32_t first = 1; first <= sector_count; first += kSectorsPerRead) {
+    const int32_t count = std::min<int32_t>(kSectorsPerRead, sector_count - first + 1);
+    bytes.resize(static_cast<std::size_t>(count) * store::SectorRecord::kLength);
+    store::ReadLocked(SectorFile(), first, count, bytes);
+    for (int32_t i = 0; i < count; ++i) {
+      const auto r = store::Decode<store::SectorRecord>(
+          std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(i) * store::SectorRecord::kLength,
+                                                  store::SectorRecord::kLength));
+      if (r.fighter_owner == player_slot || r.attack_pattern == kChameleon) {
+        strength += r.fighter_count * kGoldPerFighter;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Step RebelCommand() {
+  if (rebel_strength > 0) {
+    door::ShowMessage("You have already rebelled..  You cannot 'un-rebel'..");
+    return {AdvancedPrompt};
+  }
+  door::AskLine("You have selected the Rebel option... are you sure you wish to rebel (y/N)? ");
+  if (!IsYes(answer)) return {AdvancedPrompt};
+  door::AskLine("Are you positive?  This is irreversible... It's 'To The Death' (y/N)? ");
+  if (!IsYes(answer)) return {AdvancedPrompt};
+  door::ShowMessage("OK.. You asked for it... standby while Imperial forces are located..");
+
+  // The strength in single precision: gold and fighters on board, the own
+  // stasis gold of this sector only, then the fighter groups.
+  float strength = gold + fighters * kGoldPerFighter;
+  if (stasis_owner == player_slot) strength += stasis_gold;
+  AddFighterGroups(strength);
+  rebel_strength = Int(strength / kGoldPerFighter);
+  imperial_berserkers = Int(rebel_strength / static_cast<float>(sector_count) * 200.0f);
+  if (imperial_berserkers < kLeastEscort) imperial_berserkers = kLeastEscort;
+  cruiser_sector = static_cast<int16_t>(Int(GAME.rnd.Rnd() * sector_count) + 1);
+  SavePlayer();
+
+  const std::string warning[] = {
+      "****  WARNING      WARNING     WARNING  ****",
+      "The Imperial Fleet has been alerted to the presence of a Rebel in the",
+      "Galaxy...  The Empire will not lend itself to an easy death... The Imperial",
+      "Star Cruiser 'Armageddon' has been launched, and will seek out and destroy",
+      "this pathetic attempt to undermine our benevolent rule..  Prepare to die,",
+      RecordCopy().player_name,
+  };
+  for (const std::string& line : warning) {
+    door::SetColour(door::Colour::kWhite);
+    door::ShowMessage(line);
+  }
+  door::PressReturn();
+  DrawMenuBox();
+  return {MainPrompt};
+}
+
+}  // namespace kx::game
