@@ -7,6 +7,7 @@
 #include "door/door.h"
 #include "game/arrival.h"
 #include "game/game_state.h"
+#include "game/help.h"
 #include "game/moving.h"
 #include "game/record_files.h"
 #include "game/status_screen.h"
@@ -93,6 +94,7 @@ constexpr Command kMainCommands[] = {
     {'I', ShowShipInfo},
     {'Q', QuitGame},
     {'O', AdvancedMenu},
+    {'H', HelpCommand},
 };
 
 // The advanced menu's commands; each unit's command joins this table.

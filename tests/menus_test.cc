@@ -77,7 +77,7 @@ TEST_P(UnusedKeysTest, OnlyAskAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnusedKeysTest,
-                         ::testing::Values(std::vector<std::string>{"h", "?", "H", "Help", "-"},
+                         ::testing::Values(std::vector<std::string>{"?", "-", "z", "*", "9"},
                                            std::vector<std::string>{"", "a", "L", "p", "C"},
                                            std::vector<std::string>{"f", "R", "g", "x", "1"}));
 
