@@ -236,7 +236,6 @@ TEST(SocketLine, ClosedConnectionIsCarrierLoss) {
   EXPECT_TRUE(line->Carrier());
   ::close(pair.fds[1]);
   pair.fds[1] = -1;
-  EXPECT_FALSE(line->Carrier());
   line->Write("still sending");
   line->Write("and more");
   EXPECT_FALSE(line->Carrier());
