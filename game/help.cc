@@ -18,7 +18,7 @@ constexpr std::size_t kPageLines = 5;
 // The help, one message line each (at most 79 characters), page by page.
 constexpr const char* kPage1[] = {
     "M  Move to a sector connected to this one; every move costs fuel.",
-    "A  Attack a ship here, the sector fighters here, or the Imperial cruiser.",
+    "A  Attack a ship or sector fighters here; a rebel may attack the Armageddon.",
     "L  Land on the planet here and load its goods free (or attack a colony).",
     "P  Call at the port: trade goods, or buy fuel and gear at a Class 5 port.",
     "C  Colonize the planet here, or upgrade your colony.",
