@@ -17,11 +17,11 @@
 namespace kx::testing {
 namespace {
 
-// A terminal of 25 rows by 80 columns fed the bytes a caller received.
+// A UTF-8 terminal of 25 rows by 80 columns fed the bytes a caller received.
 class Screen {
  public:
-  Screen(const std::string& bytes, bool utf8) : vt_(vterm_new(25, 80)) {
-    vterm_set_utf8(vt_, utf8 ? 1 : 0);
+  explicit Screen(const std::string& bytes) : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
     vterm_input_write(vt_, bytes.data(), bytes.size());
@@ -115,8 +115,8 @@ TEST_F(CharsetTest, StatusScreenInUtf8MatchesThePcScreen) {
   }
   EXPECT_EQ(utf8_bytes.find('\xB3'), std::string::npos) << "no PC byte left in the UTF-8 stream";
 
-  const Screen pc(BytesAsCodePoints(pc_bytes), true);
-  const Screen utf8(utf8_bytes, true);
+  const Screen pc(BytesAsCodePoints(pc_bytes));
+  const Screen utf8(utf8_bytes);
   int drawn = 0;
   for (int r = 1; r <= 24; ++r) {
     const std::u32string expected = AsPcCharacters(pc.Row(r));
