@@ -2,7 +2,11 @@
 // the device in the environment: KX50_COM1 and KX50_COM2 hold its path
 // (defaults /dev/ttyS0 and /dev/ttyS1). The value "-" makes the line the
 // program's own standard input and output, which is how BBS software on Linux
-// hands a door its telnet or SSH caller.
+// hands a door its telnet or SSH caller. "fd:N" is a socket the BBS hands
+// down as descriptor N, and "tcp:HOST:PORT" a port the BBS opened for the
+// door to connect to; on both the door speaks telnet (negotiation from the
+// caller dropped, a data byte 255 sent twice, CR NUL and CR LF read as CR),
+// and the connection closed or reset is the carrier lost.
 #pragma once
 
 #include <memory>
@@ -27,7 +31,9 @@ bool CallerLineIsStdio(std::string_view com_port);
 // bit, modem lines ignored on open and no flow control; a terminal on standard
 // input is set raw for the call and restored afterwards. Failures: a missing
 // device is RunError kBadFileName, one the program may not open
-// kPermissionDenied, any other failure kDeviceIo.
+// kPermissionDenied, any other failure kDeviceIo. A socket value that names
+// no open socket (fd:) or no reachable host name (tcp:) is kBadFileName; a
+// connection refused or not made within 10 seconds is kDeviceIo.
 std::unique_ptr<Line> OpenCallerLine(std::string_view com_port, int baud);
 
 }  // namespace kx::door

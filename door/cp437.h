@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kx::door {
 
@@ -15,5 +17,11 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // The PC character set byte shown as a Unicode character, or -1 when no byte
 // shows as it.
 int UnicodeToCp437(char32_t code_point);
+
+// What the game sends in the PC character set, for a caller whose terminal
+// reads UTF-8: every byte from 128 on becomes its character in UTF-8; the
+// bytes below 128 (letters, the line's control bytes, the ESC of the colour
+// and cursor sequences) stay as they are.
+std::string Cp437ToUtf8(std::string_view bytes);
 
 }  // namespace kx::door

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "door/cp437.h"
 #include "door/internal.h"
 #include "store/game_files.h"
 
@@ -36,6 +37,11 @@ void WritePort(std::string_view bytes) {
   World& w = world();
   if (w.caller_gone) return;  // nobody is there to read it
   Line* line = w.line.get();
+  if (w.utf8_output) {
+    const std::string encoded = Cp437ToUtf8(bytes);
+    WithRetries([&] { line->Write(encoded); });
+    return;
+  }
   WithRetries([&] { line->Write(bytes); });
 }
 
@@ -108,6 +114,7 @@ void Attach(const Seams& seams) {
   w.seams = seams;
   w.exiting = false;
   w.caller_gone = false;
+  w.utf8_output = false;
   static const store::Folder kCurrentFolder;
   if (!w.seams.folder) w.seams.folder = &kCurrentFolder;
   LocalConsole().SetWindow(1, 24);

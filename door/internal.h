@@ -18,6 +18,9 @@ struct World {
   // dropped, the step goes on with its writes, and the call ends at the next
   // wait for input.
   bool caller_gone = false;
+  // The caller's terminal reads UTF-8 (KX50_CHARSET=utf-8): the PC character
+  // set's bytes from 128 on go out as their UTF-8 characters.
+  bool utf8_output = false;
 };
 World& world();
 
@@ -29,7 +32,8 @@ bool Remote();
 // True once the caller is gone; looks at the hang-up signals and, with a line
 // open, at its carrier, and remembers what it found.
 bool CallerGone();
-// Writes bytes to the caller's line in one operation, retrying a failing line
+// Writes bytes (in the PC character set; in UTF-8 for a caller whose terminal
+// reads it) to the caller's line in one operation, retrying a failing line
 // up to 14 times in the run before the error is let through. Nothing is
 // written once the caller is gone.
 void WritePort(std::string_view bytes);

@@ -1,15 +1,16 @@
-#include "game/arrival.h"
+#include "game/menus.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "door/door.h"
+#include "game/arrival.h"
 #include "game/colonies.h"
 #include "game/game_state.h"
 #include "game/goods.h"
+#include "game/help.h"
 #include "game/lottery.h"
-#include "game/menus.h"
 #include "game/moving.h"
 #include "game/player_list.h"
 #include "game/port_trading.h"
@@ -106,6 +107,7 @@ constexpr Command kMainCommands[] = {
     {'F', StationFighters},
     {'R', ReportFighters},
     {'P', PortCommand},
+    {'H', HelpCommand},
 };
 
 // The advanced menu's commands; each unit's command joins this table.

@@ -77,8 +77,8 @@ TEST_P(UnusedKeysTest, OnlyAskAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnusedKeysTest,
-                         ::testing::Values(std::vector<std::string>{"h", "?", "H", "Help", "-"},
-                                           std::vector<std::string>{"", "a", "L", "x", "z"},
+                         ::testing::Values(std::vector<std::string>{"?", "-", "z", "*", "9"},
+                                           std::vector<std::string>{"", "x", "J", "k", "#"},
                                            std::vector<std::string>{"z", "W", "g", "x", "1"}));
 
 // Redo takes the player state back to the saved record, paints the sector
