@@ -6,6 +6,8 @@
 
 #include "door/door.h"
 #include "game/arrival.h"
+#include "game/colony_attack.h"
+#include "game/combat.h"
 #include "game/game_state.h"
 #include "game/moving.h"
 #include "game/record_files.h"
@@ -93,6 +95,8 @@ constexpr Command kMainCommands[] = {
     {'I', ShowShipInfo},
     {'Q', QuitGame},
     {'O', AdvancedMenu},
+    {'A', AttackCommand},
+    {'L', LandCommand},
 };
 
 // The advanced menu's commands; each unit's command joins this table.
