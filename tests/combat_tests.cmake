@@ -2,3 +2,6 @@
 kx_test(combat_test combat_test.cc)
 target_link_libraries(combat_test PRIVATE kxgametestkit)
 kx_export_blocks(combat_test)
+kx_test(colony_attack_test colony_attack_test.cc)
+target_link_libraries(colony_attack_test PRIVATE kxgametestkit)
+kx_export_blocks(colony_attack_test)
