@@ -78,7 +78,7 @@ TEST_P(UnusedKeysTest, OnlyAskAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnusedKeysTest,
                          ::testing::Values(std::vector<std::string>{"h", "?", "H", "Help", "-"},
-                                           std::vector<std::string>{"", "a", "L", "p", "C"},
+                                           std::vector<std::string>{"", "z", "p", "C", "9"},
                                            std::vector<std::string>{"f", "R", "g", "x", "1"}));
 
 // Redo takes the player state back to the saved record, paints the sector
