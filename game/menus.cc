@@ -7,6 +7,8 @@
 #include "door/door.h"
 #include "game/arrival.h"
 #include "game/colonies.h"
+#include "game/colony_attack.h"
+#include "game/combat.h"
 #include "game/game_state.h"
 #include "game/goods.h"
 #include "game/help.h"
@@ -108,6 +110,8 @@ constexpr Command kMainCommands[] = {
     {'R', ReportFighters},
     {'P', PortCommand},
     {'H', HelpCommand},
+    {'A', AttackCommand},
+    {'L', LandCommand},
 };
 
 // The advanced menu's commands; each unit's command joins this table.
