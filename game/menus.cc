@@ -8,7 +8,9 @@
 #include "game/arrival.h"
 #include "game/game_state.h"
 #include "game/moving.h"
+#include "game/mines.h"
 #include "game/record_files.h"
+#include "game/scanners.h"
 #include "game/status_screen.h"
 #include "game/warp.h"
 #include "store/numbers.h"
@@ -99,6 +101,8 @@ constexpr Command kMainCommands[] = {
 constexpr Command kAdvancedCommands[] = {
     {'M', ReturnToMain},
     {'W', WarpCommand},
+    {'S', ScanCommand},
+    {'E', MinesCommand},
 };
 
 // Info's names of the ship classes 1-5; any class above 5 is an Ultra-Cruiser.
