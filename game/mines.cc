@@ -26,23 +26,22 @@ Step BackToAdvanced(const char* text) {
 }
 
 // Changes sector record s's mine count in one locked step: change(the count
-// on file) gives the new count. Returns the count the file held before.
+// on file) gives the new count.
 template <class Change>
-int UpdateSectorMines(int s, Change&& change) {
-  int before = 0;
+void UpdateSectorMines(int s, Change&& change) {
   store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> bytes) {
     store::SectorRecord r = store::Decode<store::SectorRecord>(std::span<const uint8_t>(bytes));
-    before = r.sector_mines;
-    r.sector_mines = static_cast<int16_t>(change(before));
+    r.sector_mines = static_cast<int16_t>(change(static_cast<int>(r.sector_mines)));
     const auto encoded = store::Encode(r);
     std::copy(encoded.begin(), encoded.end(), bytes.begin());
     return true;
   });
-  return before;
 }
 
-}  // namespace
-
+// Whether sector t is one of the current sector's own paths: an entry that is
+// 0, the sector's own number (how galcon.fil marks a missing path) or outside
+// the galaxy leads nowhere, and a path that only runs the other way does not
+// count.
 bool Connected(double t) {
   if (t < 1 || t > sector_count || t == sector) return false;
   for (int j = 1; j <= 6; ++j) {
@@ -50,6 +49,8 @@ bool Connected(double t) {
   }
   return false;
 }
+
+}  // namespace
 
 Step MinesCommand() {
   door::AskLine("Lay mines, disrupt mines, or toggle minesweeper (l/d/t)? ");

@@ -21,9 +21,4 @@ Step DisruptMines();
 // mines question again.
 Step ToggleMinesweeper();
 
-// Whether sector t is one of the current sector's own paths: an entry that is
-// 0, the sector's own number or outside the galaxy leads nowhere, and a path
-// that only runs the other way does not count.
-bool Connected(double t);
-
 }  // namespace kx::game
