@@ -282,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, DisruptRefusedTest,
     ::testing::Values(
         RefusedCase{"no disruptor", 0, 50000, {}, {"You don't have a mine disruptor..", kAdvancedPrompt}},
-        RefusedCase{"one gram short", 1, 999, {}, {"You don't have enough fuel to use your disruptor..", kAdvancedPrompt}},
+        RefusedCase{"one gram short", 1, 999, {},
+                    {"You don't have enough fuel to use your disruptor..", kAdvancedPrompt}},
         RefusedCase{"not connected", 1, 50000, {"8\r"}, {kPathAsk + "8", kNoPath, kAdvancedPrompt}},
         RefusedCase{"own sector", 1, 50000, {"1\r"}, {kPathAsk + "1", kNoPath, kAdvancedPrompt}},
         // Outside the galaxy: the valid range, then the signal from its start.
