@@ -13,11 +13,13 @@
 #include "game/goods.h"
 #include "game/help.h"
 #include "game/lottery.h"
+#include "game/mines.h"
 #include "game/moving.h"
 #include "game/player_list.h"
 #include "game/port_trading.h"
 #include "game/rebellion.h"
 #include "game/record_files.h"
+#include "game/scanners.h"
 #include "game/ship_services.h"
 #include "game/stasis_fields.h"
 #include "game/station_fighters.h"
@@ -126,6 +128,8 @@ constexpr Command kAdvancedCommands[] = {
     {'P', PathFinderCommand},
     {'B', MailOrderCommand},
     {'O', PlayerListCommand},
+    {'S', ScanCommand},
+    {'E', MinesCommand},
 };
 
 // Info's names of the ship classes 1-5; any class above 5 is an Ultra-Cruiser.
