@@ -32,9 +32,6 @@ bool Listed() {
   return false;
 }
 
-// The sector record s as the file holds it, for a look next door.
-store::SectorRecord ReadSectorRecord(int s) { return SectorFile().Read<store::SectorRecord>(s); }
-
 // Marks a row of the sector panel as written.
 void UsePanelRow(int row) { panel_row_used(row) = 1; }
 
@@ -117,10 +114,16 @@ void ClearEmptyGroup() {
   attack_pattern = kNormalFighters;
 }
 
-int Neighbour(int j) {
+int PathEntry(int j) {
   // galcon.fil entries outside the galaxy lead nowhere.
   const int next = connections(sector)(j);
   return next >= 1 && next <= sector_count ? next : 0;
+}
+
+int Neighbour(int j) {
+  // galcon.fil marks a missing path with the sector's own number.
+  const int next = PathEntry(j);
+  return next == sector ? 0 : next;
 }
 
 Step DescribeSector() {
@@ -132,7 +135,7 @@ Step DescribeSector() {
   // blanks; the frame at column 40 stays as it is.
   for (int j = 1; j <= 6; ++j) {
     const PathField field = PathFieldOf(j);
-    std::string text = NumText(Neighbour(j));
+    std::string text = NumText(PathEntry(j));
     text.resize(static_cast<std::size_t>(field.width), ' ');
     door::PutAt(2, field.col, text);
   }

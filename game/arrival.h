@@ -25,7 +25,12 @@ Step DescribeSector();
 
 // Clears the sector fighter group once no fighter of it is left.
 void ClearEmptyGroup();
-// The neighbour along path j (1..6) of the ship's sector; 0 for no connection.
+// Entry j (1..6) of the ship's sector's paths as the sector panel shows it:
+// the connection table's entry, 0 for one outside the galaxy.
+int PathEntry(int j);
+// The neighbour along path j (1..6) of the ship's sector; 0 for no
+// connection (0, an entry outside the galaxy, or the sector's own number,
+// with which galcon.fil marks a missing path).
 int Neighbour(int j);
 
 }  // namespace kx::game

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "game/record_files.h"
 #include "game/sign_on.h"
@@ -379,5 +380,26 @@ void FreeOwnPlace(Place which) {
 }
 
 store::PlayerRecord ReadPlayerRecord(int slot) { return PlayerFile().Read<store::PlayerRecord>(slot); }
+
+store::SectorRecord ReadSectorRecord(int s) {
+  SectorBytes bytes{};
+  store::ReadLocked(SectorFile(), s, bytes);
+  return store::Decode<store::SectorRecord>(std::span<const uint8_t>(bytes));
+}
+
+void ForEachSector(int first, int last, const std::function<void(int, const store::SectorRecord&)>& visit) {
+  constexpr int kSectorsPerRead = 1024;
+  constexpr std::size_t kLength = store::SectorRecord::kLength;
+  std::vector<uint8_t> bytes;
+  for (int from = first; from <= last; from += kSectorsPerRead) {
+    const int count = std::min(kSectorsPerRead, last - from + 1);
+    bytes.resize(static_cast<std::size_t>(count) * kLength);
+    store::ReadLocked(SectorFile(), from, count, bytes);
+    for (int i = 0; i < count; ++i) {
+      const auto record = std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(i) * kLength, kLength);
+      visit(from + i, store::Decode<store::SectorRecord>(record));
+    }
+  }
+}
 
 }  // namespace kx::game

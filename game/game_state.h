@@ -156,4 +156,12 @@ void FreeOwnPlace(Place which);
 // A plain read of another player's record.
 store::PlayerRecord ReadPlayerRecord(int slot);
 
+// Sector record s as the file holds it now (read under a shared lock), for a
+// look only: the sector state stays as it is.
+store::SectorRecord ReadSectorRecord(int s);
+// Calls visit(s, record) for every sector s of first..last in order, the
+// records read as the file holds them, 1024 under one shared lock; visit runs
+// with no lock held.
+void ForEachSector(int first, int last, const std::function<void(int, const store::SectorRecord&)>& visit);
+
 }  // namespace kx::game

@@ -43,7 +43,7 @@ void UpdateSectorMines(int s, Change&& change) {
 // the galaxy leads nowhere, and a path that only runs the other way does not
 // count.
 bool Connected(double t) {
-  if (t < 1 || t > sector_count || t == sector) return false;
+  if (t < 1) return false;
   for (int j = 1; j <= 6; ++j) {
     if (Neighbour(j) == t) return true;
   }

@@ -20,26 +20,16 @@ namespace {
 
 constexpr float kGoldPerFighter = 300;  // gAu a fighter counts for in the strength
 constexpr float kLeastEscort = 2000;    // Imperial Berserkers the cruiser starts with at least
-constexpr int32_t kSectorsPerRead = 1024;  // sector records read under one shared lock
 
 // Adds to strength, sector by sector in order, 300 a fighter of every group
 // the player owns and of every Chameleon group, whoever owns it, as the file
 // holds them now.
 void AddFighterGroups(float& strength) {
-  std::vector<uint8_t> bytes;
-  for (int32_t first = 1; first <= sector_count; first += kSectorsPerRead) {
-    const int32_t count = std::min<int32_t>(kSectorsPerRead, sector_count - first + 1);
-    bytes.resize(static_cast<std::size_t>(count) * store::SectorRecord::kLength);
-    store::ReadLocked(SectorFile(), first, count, bytes);
-    for (int32_t i = 0; i < count; ++i) {
-      const auto r = store::Decode<store::SectorRecord>(
-          std::span<const uint8_t>(bytes).subspan(static_cast<std::size_t>(i) * store::SectorRecord::kLength,
-                                                  store::SectorRecord::kLength));
-      if (r.fighter_owner == player_slot || r.attack_pattern == kChameleon) {
-        strength += r.fighter_count * kGoldPerFighter;
-      }
+  ForEachSector(1, sector_count, [&](int, const store::SectorRecord& r) {
+    if (r.fighter_owner == player_slot || r.attack_pattern == kChameleon) {
+      strength += r.fighter_count * kGoldPerFighter;
     }
-  }
+  });
 }
 
 }  // namespace

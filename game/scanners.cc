@@ -43,14 +43,6 @@ void Charge(float grams) {
   SavePlayer();
 }
 
-// Sector record s as the file holds it now, for a look only: the sector state
-// stays as it is.
-store::SectorRecord StoredSector(int s) {
-  std::array<uint8_t, store::SectorRecord::kLength> bytes{};
-  store::ReadLocked(SectorFile(), s, bytes);
-  return store::Decode<store::SectorRecord>(std::span<const uint8_t>(bytes));
-}
-
 // The "Connections: " line of sector x: the six entries as the connection
 // table holds them (its own number where a path is missing), as the sector
 // panel shows them; an entry outside the galaxy shows as 0.
@@ -125,7 +117,7 @@ Step LowPowerScan() {
   door::ShowMessage(" ");
   door::ShowMessage("Low power scan of sector " + NumText(x) + ":");
   ShowConnections(x);
-  const store::SectorRecord r = StoredSector(x);
+  const store::SectorRecord r = ReadSectorRecord(x);
   if (r.port_class != 0) door::ShowMessage("There is a Class " + NumText(r.port_class) + " port here.");
   if (r.planet_production(1) != 0) door::ShowMessage("There is a planet here");
   door::ShowMessage(" ");
@@ -143,7 +135,7 @@ Step HighPowerScan() {
   door::ShowMessage("High power scan of sector " + NumText(x) + ":");
   ShowConnections(x);
   door::PressReturn();
-  const store::SectorRecord r = StoredSector(x);
+  const store::SectorRecord r = ReadSectorRecord(x);
   if (r.port_class != 0) {
     door::ShowMessage("There is a Class " + NumText(r.port_class) + " port here.");
     // A goods port sells its own kind and buys the other three; the
@@ -238,7 +230,7 @@ Step ManHunterScan() {
     // of every list, is never found.
     int t = std::abs(static_cast<int>(ReadPlayerRecord(target).sector));
     if (t >= 1 && t <= sector_count) {
-      const store::SectorRecord there = StoredSector(t);
+      const store::SectorRecord there = ReadSectorRecord(t);
       bool listed = false;
       for (int k = 1; k <= 12; ++k) listed = listed || there.occupants(k) == target;
       if (!listed) t = 0;
@@ -251,17 +243,9 @@ Step ManHunterScan() {
   }
 
   door::ShowMessage("Scanning range... standy by for list of sectors containing enemy fighters:");
-  const int first = static_cast<int>(s);
-  const int count = static_cast<int>(e - s) + 1;
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * store::SectorRecord::kLength);
-  store::ReadLocked(SectorFile(), first, count, bytes);
-  for (int i = 0; i < count; ++i) {
-    const auto record = std::span<const uint8_t>(bytes).subspan(
-        static_cast<std::size_t>(i) * store::SectorRecord::kLength, store::SectorRecord::kLength);
-    if (store::Decode<store::SectorRecord>(record).fighter_owner == target) {
-      door::ShowMessage(NumText(first + i));
-    }
-  }
+  ForEachSector(static_cast<int>(s), static_cast<int>(e), [&](int x, const store::SectorRecord& r) {
+    if (r.fighter_owner == target) door::ShowMessage(NumText(x));
+  });
   door::ShowMessage("Scan complete.");
   door::PressReturn();
   return {AdvancedPrompt};

@@ -131,17 +131,14 @@ Step ChameleonEngagement() {
 Step ReportFighters() {
   bool found = false;
   door::ShowMessage("Scanning for fighters...");
-  std::array<uint8_t, store::SectorRecord::kLength> bytes{};
-  for (int32_t j = 1; j <= sector_count; ++j) {
-    store::ReadLocked(SectorFile(), j, bytes);
-    const auto r = store::Decode<store::SectorRecord>(bytes);
+  ForEachSector(1, sector_count, [&](int j, const store::SectorRecord& r) {
     // Chameleon groups pass for the viewer's own, whoever owns them.
-    if (r.fighter_owner != player_slot && r.attack_pattern != kChameleon) continue;
+    if (r.fighter_owner != player_slot && r.attack_pattern != kChameleon) return;
     door::ShowMessage(NumText(r.fighter_count) + " fighters report from sector " + NumText(j) +
                       "  password: " + r.fighter_password);
     door::PressReturn();
     found = true;
-  }
+  });
   if (!found) door::ShowMessage("No fighters reported..");
   door::ShowMessage(" ");
   return {MainPrompt};

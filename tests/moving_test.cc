@@ -159,6 +159,19 @@ TEST_P(MoveRefusedTest, NoConnectionChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, MoveRefusedTest, ::testing::Values("x", "", "0", "5", "11", "-2", "0.5"));
 
+// galcon.fil marks a missing path with the sector's own number: the sector
+// panel shows it, but it leads nowhere, so no fuel is spent on a "move" into
+// the sector the ship is in.
+TEST_F(MovingTest, TheOwnNumberAsAPathLeadsNowhere) {
+  connections(1)(6) = 1;
+  const store::SectorRecord here = game.ReadSector(1);
+  w.Type("1\r");
+  Play({game::MoveShip});
+  EXPECT_EQ(Rows(w.caller, 17, 3), (std::vector<std::string>{"Move to? 1", kCantGetThere, kMainPromptText}));
+  EXPECT_EQ(game.ReadSector(1), here);
+  EXPECT_EQ(fuel, 50000);
+}
+
 TEST_F(MovingTest, AFullTargetIsRefused) {
   FillSector(2);
   const store::PlayerRecord player = game.ReadPlayer(kSlot);
