@@ -35,12 +35,8 @@ double UnitsAbove(double x, double stop) {
 }
 
 // What is left of a side that lost `lost` of its `units`: its stop when it lost
-// them all (a whole side lands on the stop exactly), else x - lost.
-double SideAfter(double x, double stop, double units, double lost) {
-  if (lost < units) return x - lost;
-  const double span = x - stop;
-  return std::floor(span) == span ? stop : x - units;
-}
+// them all, else x - lost.
+double SideAfter(double x, double stop, double units, double lost) { return lost < units ? x - lost : stop; }
 
 // The exchanges expected until a side of `units` at `chance` a loss each is
 // down to its stop; infinite for a side that is never hit.
@@ -129,10 +125,11 @@ SkirmishResult Skirmish(float a, float b, float p, float a_stop, float b_stop) {
     double y = b;
     while (x > a_stop && y > b_stop) {
       // The draw has the precision of a single, so it compares with p exactly.
+      // A last fraction of a unit is lost whole: a side never falls below its stop.
       if (Draw() < p) {
-        x -= 1;
+        x = std::max(x - 1, static_cast<double>(a_stop));
       } else {
-        y -= 1;
+        y = std::max(y - 1, static_cast<double>(b_stop));
       }
     }
     return {static_cast<float>(x), static_cast<float>(y)};

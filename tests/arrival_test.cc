@@ -168,6 +168,28 @@ TEST(SkirmishTest, ASideAtItsStopDoesNothing) {
   }
 }
 
+// A side left with a fraction of a unit above its stop loses it whole and
+// lands on its stop: half a fighter lost leaves 0 fighters, never a negative
+// count, which a record would read as the destroyed marker; a side whose stop
+// is -1 (the ship is its last unit) needs both its half unit and the ship.
+TEST(SkirmishTest, AFractionAboveTheStopIsLostWhole) {
+  const std::vector<Fight> fights = {
+      {0.5f, 100, 1.0f, 0, -1},       // side a loses every exchange
+      {2.5f, 100, 1.0f, 0, -1},
+      {0.5f, 1e30f, 1.0f, 0, -1},     // a side beyond the exact range
+      {100, 0.5f, 0.0f, 0, -1},       // side b loses every exchange
+  };
+  const std::vector<std::pair<float, float>> after = {{0, 100}, {0, 100}, {0, 1e30f}, {100, -1}};
+  for (std::size_t i = 0; i < fights.size(); ++i) {
+    const Fight& f = fights[i];
+    SCOPED_TRACE(::testing::Message() << "a " << f.a << " b " << f.b);
+    GAME.rnd.Seed(7);
+    const game::SkirmishResult got = game::Skirmish(f.a, f.b, f.p, f.a_stop, f.b_stop);
+    EXPECT_EQ(got.a, after[i].first);
+    EXPECT_EQ(got.b, after[i].second);
+  }
+}
+
 // 0.6666 and 0.666 are different thresholds: a draw between them costs side
 // a under the first and side b under the second; a draw equal to p costs b.
 TEST(SkirmishTest, TheThresholdsDifferAndCompareStrictly) {
