@@ -38,6 +38,8 @@ Step RamScoopCommand() {
     door::CallClock().Sleep(kScoopPause);
     door::ShowMessage(NumText(recovered) + " grams of fuel recovered...");
     fuel = recovered + fuel - kScoopFuel;
+    // On file at once: a Redo or a hang-up must not undo a poor scoop.
+    SavePlayer();
   }
 }
 

@@ -352,7 +352,8 @@ class ScoopTest : public RamScoopTest, public ::testing::WithParamInterface<Scoo
 
 // Each scoop uses 1000 grams for INT(RND x limit), after a short pause of the
 // clock; the limit, 2300 or rarely 3300, holds for every scoop of the use.
-// The fuel waits for the next save.
+// Each scoop's fuel is on file at once, so a Redo (which reads the saved
+// record) cannot take back a scoop that recovered little.
 TEST_P(ScoopTest, ScoopsUntilNo) {
   const ScoopCase& c = GetParam();
   game::equipment(game::kStasisGear) = 2;
@@ -370,7 +371,7 @@ TEST_P(ScoopTest, ScoopsUntilNo) {
   EXPECT_EQ(lines, (Lines{ScoopAsk(50000) + "y", Recovered(y1), ScoopAsk(after1) + "Y", Recovered(y2),
                           ScoopAsk(after1 + y2 - 1000) + "n", kAdvancedPrompt}));
   EXPECT_EQ(game::fuel, after1 + y2 - 1000);
-  EXPECT_EQ(game.ReadPlayer(kSlot).fuel, 50000) << "not saved here";
+  EXPECT_EQ(game.ReadPlayer(kSlot).fuel, after1 + y2 - 1000) << "saved at each scoop";
   ASSERT_EQ(w.clock.sleeps.size(), 2u);
   for (const double s : w.clock.sleeps) {
     EXPECT_GT(s, 0);
