@@ -57,6 +57,19 @@ int UnicodeToCp437(char32_t code_point) {
   return -1;
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -64,17 +77,8 @@ std::string Cp437ToUtf8(std::string_view bytes) {
     const auto byte = static_cast<uint8_t>(ch);
     if (byte < 128) {
       out += ch;
-      continue;
-    }
-    // Every glyph from byte 128 on lies below U+10000: two or three bytes.
-    const char32_t c = kGlyphs[byte];
-    if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      AppendUtf8(out, kGlyphs[byte]);
     }
   }
   return out;

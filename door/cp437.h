@@ -24,4 +24,7 @@ int UnicodeToCp437(char32_t code_point);
 // and cursor sequences) stay as they are.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of a character below U+10000 to out.
+void AppendUtf8(std::string& out, char32_t c);
+
 }  // namespace kx::door

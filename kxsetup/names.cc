@@ -55,19 +55,6 @@ bool NextCharacter(std::string_view text, std::size_t& i, char32_t& c) {
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::variant<StoredName, std::string> StoreName(std::string_view utf8, std::size_t width) {
@@ -106,7 +93,7 @@ std::string ShownName(std::string_view stored) {
     } else if (IsControlByte(b)) {
       out += "\\x" + Hex(b, 2);
     } else {
-      AppendUtf8(out, b < 0x80 ? b : door::Cp437ToUnicode(b));
+      door::AppendUtf8(out, b < 0x80 ? b : door::Cp437ToUnicode(b));
     }
   }
   return out;
