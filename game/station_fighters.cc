@@ -9,6 +9,7 @@
 #include "game/game_state.h"
 #include "game/menus.h"
 #include "game/record_files.h"
+#include "game/sector_update.h"
 #include "game/skirmish.h"
 #include "store/codec.h"
 #include "store/numbers.h"
@@ -53,14 +54,23 @@ std::string AskPassword() {
 
 Step StationFighters() {
   if (fighter_count != 0) {
-    // The own group comes back aboard, a Chameleon one too; both records are
-    // written at once, so the fighters are never aboard and in the sector.
+    // The own group comes back aboard, a Chameleon one too, with what the
+    // file holds of it now (another node's fight may have thinned it): taken
+    // from the sector in one locked step, then the ship saved, so the
+    // fighters are never aboard and in the sector.
     if (fighter_owner == player_slot) {
-      fighters = fighters + fighter_count;
-      fighter_count = 0;
-      ClearEmptyGroup();
+      float taken = 0;
+      UpdateCurrentSector([&taken](store::SectorRecord& r) {
+        if (r.fighter_owner != player_slot || r.fighter_count == 0) return false;
+        taken = r.fighter_count;
+        r.fighter_count = 0;
+        r.fighter_owner = 0;
+        r.fighter_password = kNoPassword;
+        r.attack_pattern = kNormalFighters;
+        return true;
+      });
+      fighters = fighters + taken;
       SavePlayer();
-      SaveSector();
     }
     if (fuel >= kCheckFuel) {
       door::AskLine("Verify ownership for 2000 grams of fuel (y/N)");

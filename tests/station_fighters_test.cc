@@ -154,6 +154,21 @@ INSTANTIATE_TEST_SUITE_P(
         AboardCase{"OwnChameleons", 2, 1999, "", {StationAsk(150)}, 1999}),
     [](const ::testing::TestParamInfo<AboardCase>& info) { return std::string(info.param.name); });
 
+// The group comes aboard as the file holds it when it is taken: a fight of
+// another node since the sector was loaded has thinned it to 20, and only
+// those 20 come aboard; the sector keeps no group.
+TEST_F(StationTest, OwnGroupComesAboardAsTheFileHoldsIt) {
+  Group(1, kSlot, 50, "mine");
+  SetFuel(1999);
+  Reload();
+  Group(1, kSlot, 20, "mine");
+  const std::size_t from = w.caller.bytes.size();
+  Play({game::StationFighters});
+  EXPECT_EQ(WindowLines(w.caller.bytes.substr(from)), (Lines{StationAsk(120)}));
+  EXPECT_EQ(game.ReadPlayer(kSlot).fighters, 120);
+  ExpectNoGroup(game.ReadSector(1));
+}
+
 // Taken aboard, the fighters can be stationed again at once, with a new
 // password; the arrival then passes the own group.
 TEST_F(StationTest, OwnGroupTakenAboardAndStationedAgain) {
