@@ -16,9 +16,6 @@ using door::Colour;
 constexpr int kHullDraws = 15;      // the draw is 0..14
 constexpr float kGoldHullArmor = 500;
 
-// The names of hull_colour 1-12.
-constexpr const char* kCrystalNames[] = {"Black", "Grey",  "Clear",  "White", "Gold",  "Glowing",
-                                         "Smoky", "Yellow", "Silver", "Brown", "Orange", "Shining"};
 
 }  // namespace
 
@@ -50,7 +47,7 @@ Step CrystalVortex() {
     return {DescribeSector};
   }
   door::ShowMessage(std::string("Your hull has been crystallized... You now have a ") +
-                    kCrystalNames[hull_colour - 1] + " crystal hull...");
+                    CrystalHullName(hull_colour) + " crystal hull...");
   door::PressReturn();
   return {DescribeSector};
 }

@@ -381,6 +381,20 @@ void FreeOwnPlace(Place which) {
 
 store::PlayerRecord ReadPlayerRecord(int slot) { return PlayerFile().Read<store::PlayerRecord>(slot); }
 
+std::string ShipClassName(int cls) {
+  static constexpr const char* kNames[] = {"Scout", "Light Cruiser", "Heavy Cruiser", "Battleship", "Dreadnought"};
+  if (cls > 5) return "Ultra-Cruiser";
+  if (cls < 1) return "";
+  return kNames[cls - 1];
+}
+
+std::string CrystalHullName(int colour) {
+  static constexpr const char* kNames[] = {"Black", "Grey",  "Clear",  "White", "Gold",  "Glowing",
+                                           "Smoky", "Yellow", "Silver", "Brown", "Orange", "Shining"};
+  if (colour < 1 || colour > 12) return "";
+  return kNames[colour - 1];
+}
+
 store::SectorRecord ReadSectorRecord(int s) {
   SectorBytes bytes{};
   store::ReadLocked(SectorFile(), s, bytes);

@@ -86,6 +86,13 @@ inline constexpr int16_t kBrownHull = 10;   // Energy Vampires find it eleven ti
 inline constexpr int16_t kOrangeHull = 11;
 inline constexpr int16_t kShiningHull = 12;
 
+// The name of ship class cls: "Scout" to "Dreadnought" for 1-5, every class
+// above "Ultra-Cruiser", none below 1.
+std::string ShipClassName(int cls);
+// The crystal hull's name for hull_colour 1-12 ("Black" ... "Shining"); ""
+// for an ordinary hull and for a colour no hull has.
+std::string CrystalHullName(int colour);
+
 // The attack patterns of sector fighters (attack_pattern).
 inline constexpr int16_t kNormalFighters = 0;
 inline constexpr int16_t kBerserker = 1;  // engages any ship with fighters

@@ -132,26 +132,10 @@ constexpr Command kAdvancedCommands[] = {
     {'E', MinesCommand},
 };
 
-// Info's names of the ship classes 1-5; any class above 5 is an Ultra-Cruiser.
-constexpr const char* kClassNames[] = {"Scout)", "Light Cruiser)", "Heavy Cruiser)", "Battleship)",
-                                       "Dreadnought)"};
-constexpr const char* kUltraCruiser = "Ultra-Cruiser)";
-
-// The crystal hulls, hull_colour 1-12; 0 is an ordinary hull.
-constexpr const char* kHullNames[] = {"Black", "Grey",  "Clear",  "White", "Gold",  "Glowing",
-                                      "Smoky", "Yellow", "Silver", "Brown", "Orange", "Shining"};
-
-// A class below 1 has no name.
+// Info's class name closes its parenthesis; a class below 1 has no name.
 std::string ClassName() {
-  if (ship_class > 5) return kUltraCruiser;
-  if (ship_class < 1) return "";
-  return kClassNames[ship_class - 1];
-}
-
-// The crystal hull's name; "" for an ordinary hull and for a colour no hull has.
-std::string HullName() {
-  if (hull_colour < 1 || hull_colour > 12) return "";
-  return kHullNames[hull_colour - 1];
+  const std::string name = ShipClassName(ship_class);
+  return name.empty() ? name : name + ")";
 }
 
 }  // namespace
@@ -182,7 +166,7 @@ Step ShowShipInfo() {
   std::string name = ship_name.str();
   name.resize(24, ' ');
   std::string line = name + "  Class " + NumText(ship_class) + " ship (" + ClassName();
-  if (!HullName().empty()) line += " with a " + HullName() + " Crystal hull.";
+  if (!CrystalHullName(hull_colour).empty()) line += " with a " + CrystalHullName(hull_colour) + " Crystal hull.";
   out_text = line;
   door::ShowMessage();
 

@@ -31,15 +31,6 @@ constexpr int kMostMines = 32000;  // a ship never carries more
 
 const std::string kCantBuy = "You can't buy that many..";
 
-// The names of ship classes 1-5; every class above is an Ultra-Cruiser.
-constexpr const char* kClassNames[5] = {"Scout", "Light Cruiser", "Heavy Cruiser", "Battleship", "Dreadnought"};
-
-// The name of ship class cls; none below class 1.
-std::string ClassName(int cls) {
-  if (cls > 5) return "Ultra-Cruiser";
-  if (cls < 1) return "";
-  return kClassNames[cls - 1];
-}
 
 // Asks a quantity question until the count is declined (below 1: returns 0)
 // or at most max (returned); a larger count gets refusal and the question
@@ -89,7 +80,7 @@ bool OfferClassUpgrade() {
   ship_class = CInt(ship_class + 1);
   gold -= static_cast<float>(cost);
   SavePlayer();
-  door::ShowMessage("Ship stats:  Class " + NumText(ship_class) + " ship: " + ClassName(ship_class) +
+  door::ShowMessage("Ship stats:  Class " + NumText(ship_class) + " ship: " + ShipClassName(ship_class) +
                     "  Max Holds: " + NumText(20 * ship_class + 40));
   door::ShowMessage("Daily Fuel Generation: " + NumText((ship_class + 1) * 25000) + " grams.");
   return true;
