@@ -109,6 +109,8 @@ void ReadFighterOwner() {
 
 void ClearEmptyGroup() {
   if (fighter_count >= 1) return;
+  // A fraction of a fighter is no group: nothing is left to offer or to meet.
+  fighter_count = 0;
   fighter_owner = 0;
   fighter_password = "none        ";
   attack_pattern = kNormalFighters;

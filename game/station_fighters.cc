@@ -110,16 +110,33 @@ Step LeaveFightersHere() {
   }
   // No fighters left: no group, and the pattern is not asked.
   std::string password = kNoPassword;
+  int16_t pattern = attack_pattern;
   if (n != 0) {
-    attack_pattern = AskAttackPattern();
+    pattern = AskAttackPattern();
     password = AskPassword();
   }
-  fighter_password = password;
+  // The fighters leave the ship first; the group is written in one locked
+  // step only where the file shows no group now (another node may have
+  // stationed one since the sector was loaded), else they come back aboard.
   fighters = fighters - n;
   SavePlayer();
-  fighter_count = n;
-  fighter_owner = n != 0 ? player_slot : int16_t{0};
-  SaveSector();
+  int16_t owner_on_file = 0;
+  const bool stationed = UpdateCurrentSector([&](store::SectorRecord& r) {
+    owner_on_file = r.fighter_owner;
+    if (r.fighter_owner != 0 || r.fighter_count != 0) return false;
+    r.fighter_count = n;
+    r.fighter_owner = n != 0 ? player_slot : int16_t{0};
+    r.fighter_password = password;
+    r.attack_pattern = pattern;
+    return true;
+  });
+  if (!stationed) {
+    fighters = fighters + n;
+    SavePlayer();
+    door::ShowMessage(owner_on_file < 0 ? "This is a government sector, you cannot station fighters.."
+                                        : "There are already fighters stationed in this sector..");
+    return {MainPrompt};
+  }
   door::ShowMessage(NumText(n) + " fighters stationed.");
   return {ArriveInSector};
 }

@@ -14,6 +14,7 @@
 
 #include "game/game_state.h"
 #include "game/menus.h"
+#include "game/arrival.h"
 #include "game/station_fighters.h"
 #include "store/numbers.h"
 #include "store/random.h"
@@ -355,6 +356,35 @@ INSTANTIATE_TEST_SUITE_P(
                     {StationAsk(100) + "10", kPatternAsk + "c", kPasswordAsk + "abcdefghijklmnop"},
                     10, 1, "abcdefghijkl", 2, 90}),
     [](const ::testing::TestParamInfo<StationCase>& info) { return std::string(info.param.name); });
+
+// Another node stations a group while the caller answers the questions: the
+// caller is refused as if the group had been there, gets the fighters back
+// aboard, and the other player's group stays as it is.
+TEST_F(StationTest, AGroupStationedMeanwhileByAnotherNodeIsKept) {
+  Reload();
+  GAME.rnd.Seed(1);
+  Group(1, kOwner, 20, "theirs");
+  w.Type("10\r").Type("n\r").Type("mine\r");
+  const std::size_t from = w.caller.bytes.size();
+  Play({game::StationFighters});
+  EXPECT_EQ(WindowLines(w.caller.bytes.substr(from)),
+            (Lines{StationAsk(100) + "10", kPatternAsk + "n", kPasswordAsk + "mine", kAlready, kMainPrompt}));
+  EXPECT_EQ(game.ReadPlayer(kSlot).fighters, 100);
+  const store::SectorRecord r = game.ReadSector(1);
+  EXPECT_EQ(r.fighter_owner, kOwner);
+  EXPECT_EQ(r.fighter_count, 20);
+  EXPECT_EQ(r.fighter_password, "theirs      ");
+}
+
+// A group left with a fraction of a fighter is no group: it is cleared, count
+// and all, so no check is offered for it later.
+TEST_F(StationTest, AFractionOfAGroupIsCleared) {
+  Group(1, kOwner, 0.5f, "theirs");
+  Reload();
+  game::ClearEmptyGroup();
+  EXPECT_EQ(game::fighter_count, 0);
+  EXPECT_EQ(game::fighter_owner, 0);
+}
 
 // The fraction left aboard after stationing 2.5 goes at the next unpacking.
 TEST_F(StationTest, FractionAboardIsDroppedWhenUnpacked) {
