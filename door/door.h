@@ -75,6 +75,9 @@ void StatusLine();
 void ShowMinutesLeft();
 // Makes the seven colour sequences and the echo colour.
 void BuildColours();
+// The rows of the message window a message line takes: a line wider than 79
+// columns goes on in the rows below.
+int MessageRows(std::string_view text);
 // The game's shorthand: out_text := text, then the operation.
 inline void ShowMessage(std::string_view text) {
   out_text = text;

@@ -116,6 +116,8 @@ void AdvanceMessageRow() {
 
 }  // namespace
 
+int MessageRows(std::string_view text) { return static_cast<int>(BreakMessage(text).size()); }
+
 void internal::BlankMessageRow(int row) {
   Console& console = LocalConsole();
   console.MoveTo(row, 1);

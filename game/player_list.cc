@@ -11,9 +11,9 @@
 namespace kx::game {
 namespace {
 
-// Lines a page of the list holds: the seven rows of the message window take
+// Rows a page of the list holds: the seven rows of the message window take
 // these and the pause, and the pause's line blanks the row after it.
-constexpr int kLinesPerPage = 5;
+constexpr int kRowsPerPage = 5;
 
 // A player's line: the names as stored, then "Dead", or the kills and the
 // strength in thousands.
@@ -30,14 +30,23 @@ Step PlayerListCommand() {
   const bool live_only = IsYes(answer);
   door::ShowMessage(" ");
   door::ShowMessage("Other players:");
+  // An entry wider than a row takes two: the page ends early rather than
+  // let the pause blank its first entry.
   int on_page = 0;
   for (int slot = 1; slot <= max_players; ++slot) {
     if (slot == player_slot) continue;
     const store::PlayerRecord p = ReadPlayerRecord(slot);
     if (p.IsFree()) continue;
     if (live_only && p.fighters < 0) continue;
-    door::ShowMessage(Entry(p));
-    if (++on_page == kLinesPerPage) {
+    const std::string entry = Entry(p);
+    const int rows = door::MessageRows(entry);
+    if (on_page > 0 && on_page + rows > kRowsPerPage) {
+      door::PressReturn();
+      on_page = 0;
+    }
+    door::ShowMessage(entry);
+    on_page += rows;
+    if (on_page >= kRowsPerPage) {
       door::PressReturn();
       on_page = 0;
     }

@@ -64,9 +64,12 @@ Step RebelCommand() {
       "this pathetic attempt to undermine our benevolent rule..  Prepare to die,",
       RecordCopy().player_name,
   };
+  // Six lines and a pause would take the whole seven-row window, and the
+  // pause's line would blank the first: the warning has a pause of its own.
   for (const std::string& line : warning) {
     door::SetColour(door::Colour::kWhite);
     door::ShowMessage(line);
+    if (&line == &warning[0]) door::PressReturn();
   }
   door::PressReturn();
   DrawMenuBox();

@@ -181,10 +181,20 @@ class Kx50Local : public ::testing::Test {
     while (Clock::now() < end) {
       for (int r = 1; r <= 25; ++r) {
         if (Row(r).find(text) != std::string::npos) return true;
+        PassVortex(r, text);
       }
       if (!Feed(0.1)) return false;
     }
     return false;
+  }
+  // The Crystal Vortex may lie in the sector a call signs on in; a test that
+  // waits for something else passes it by with an empty answer, once.
+  void PassVortex(int r, const std::string& text) {
+    static const std::string kVortex = "You have discovered the Crystal Vortex!!  Enter it (Y/n)?";
+    if (vortex_passed_ || text.find("Crystal Vortex") != std::string::npos) return;
+    if (Row(r).find(kVortex) == std::string::npos) return;
+    vortex_passed_ = true;
+    Type("\r");
   }
   // Feeds the emulator until the program has been quiet for half a second
   // (it waits for a key), at most 10 s.
@@ -239,6 +249,7 @@ class Kx50Local : public ::testing::Test {
   VTermScreen* screen_ = nullptr;
   int master_ = -1;
   pid_t pid_ = -1;
+  bool vortex_passed_ = false;
 };
 
 TEST_F(Kx50Local, ANewcomerAtTheSysopsTerminalPlaysFromNamingAShipToQuitting) {
@@ -259,7 +270,8 @@ TEST_F(Kx50Local, ANewcomerAtTheSysopsTerminalPlaysFromNamingAShipToQuitting) {
   EXPECT_NE(Row(14).find("Armor:"), std::string::npos) << Row(14);
   EXPECT_NE(Row(24).find("minutes left"), std::string::npos) << Row(24);
   EXPECT_EQ(Row(25).substr(0, 20), "[F1/ESC]=Chat ON/OFF");
-  EXPECT_EQ(Row(17), "Option (H=help)?");
+  // The prompt opens the message window, below the vortex question if one came.
+  EXPECT_EQ(Row(vortex_passed_ ? 18 : 17), "Option (H=help)?");
   Type("q\r");
   ASSERT_TRUE(WaitForText("Are you sure you want to quit (y/n)?"));
   Type("y\r");

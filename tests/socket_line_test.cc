@@ -3,6 +3,7 @@
 // telnet a door speaks there: the caller's negotiation dropped, CR NUL and
 // CR LF read as one CR, a data byte 255 sent twice, and a closed or reset
 // connection as the lost carrier. Then whole calls of the real kx50 on both.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -76,6 +77,7 @@ class Peer {
         from_ = at + text.size();
         return true;
       }
+      PassVortex(text);
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) return false;
       pollfd p{fd_, POLLIN, 0};
@@ -85,6 +87,16 @@ class Peer {
       if (n <= 0) return false;
       received_.append(buffer, static_cast<std::size_t>(n));
     }
+  }
+  // The Crystal Vortex may lie in the sector a call signs on in; a caller
+  // who waits for something else passes it by with an empty answer.
+  void PassVortex(const std::string& text) {
+    static const std::string kVortex = "You have discovered the Crystal Vortex!!  Enter it (Y/n)? ";
+    if (text.find(kVortex) != std::string::npos) return;
+    const std::size_t at = received_.find(kVortex, std::max(vortex_from_, from_));
+    if (at == std::string::npos) return;
+    vortex_from_ = at + kVortex.size();
+    Send("\r");
   }
   const std::string& received() const { return received_; }
   void Close() {
@@ -96,6 +108,7 @@ class Peer {
   int fd_;
   std::string received_;
   std::size_t from_ = 0;
+  std::size_t vortex_from_ = 0;  // where the next vortex question is looked for
 };
 
 // A connected pair of stream sockets, closed on exec: [0] the door's, [1] the caller's.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door.h"
 #include "game/arrival.h"
 #include "game/crystal_vortex.h"
 #include "game/game_state.h"
@@ -145,7 +146,7 @@ TEST_F(RebelTest, StrengthEscortAndWarning) {
   group(6, 2, 80, game::kBerserker);            // not counted
   group(7, kSlot, 1, game::kBerserker);         // the own Berserkers: counted
   Reload();
-  w.Type("y\r").Type("y\r").Type("\r");
+  w.Type("y\r").Type("y\r").Type("\r").Type("\r");
   const Lines lines = PlayFrom({game::RebelCommand}, 3);
   // 5100 + 100 x 300 + 600 + (10 + 20 + 1) x 300 = 45000
   const store::PlayerRecord p = game.ReadPlayer(kSlot);
@@ -155,7 +156,9 @@ TEST_F(RebelTest, StrengthEscortAndWarning) {
   EXPECT_EQ(p.cruiser_sector, static_cast<int16_t>(draws.Rnd() * 10) + 1);
   Lines expected = {kRebelSure + "y", kRebelPositive + "y",
                     "OK.. You asked for it... standby while Imperial forces are located.."};
-  expected.insert(expected.end(), kWarning.begin(), kWarning.end());
+  expected.push_back(kWarning[0]);
+  expected.push_back(kHitReturn);
+  expected.insert(expected.end(), kWarning.begin() + 1, kWarning.end());
   expected.insert(expected.end(), {kHitReturn, kMainPrompt});
   EXPECT_EQ(lines, expected);
   const int name_row = CallerRowOf("Test Caller");
@@ -164,6 +167,23 @@ TEST_F(RebelTest, StrengthEscortAndWarning) {
   EXPECT_EQ(w.caller.ColourAt(name_row - 1, 1), kWhite);
   EXPECT_EQ(w.caller.Row(11), "<H>elp    <M>ove    <I>nfo  <F>ighters") << "the main menu box";
 }
+
+// The warning's lines are on the screen at their pauses: the heading at the
+// first, the five lines after it at the second.
+class RebelPauseTest : public RebelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RebelPauseTest, EveryWarningLineIsOnScreenAtItsPause) {
+  const int pause = GetParam();
+  w.Type("y\r").Type("y\r");
+  if (pause == 2) w.Type("\r");
+  PlayFrom({game::RebelCommand}, 3);
+  EXPECT_EQ(Count(w.caller.bytes, kHitReturn), pause);
+  const std::size_t first = pause == 1 ? 0 : 1;
+  const std::size_t last = pause == 1 ? 0 : kWarning.size() - 1;
+  for (std::size_t k = first; k <= last; ++k) EXPECT_NE(CallerRowOf(TrimRight(kWarning[k])), 0) << "line " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, RebelPauseTest, ::testing::Values(1, 2));
 
 struct EscortCase {
   int sectors;
@@ -647,6 +667,37 @@ INSTANTIATE_TEST_SUITE_P(Pages, PlayerPageTest,
                          ::testing::Values(PageCase{"First", 1, 1, 5}, PageCase{"Second", 2, 6, 10},
                                            PageCase{"Last", 3, 11, 13}),
                          [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// An entry wider than a row (a strength of seven digits and five-digit kills)
+// takes two rows of the window: the page ends before it would push its first
+// entry out, so at each pause every entry is whole on the screen.
+class TwoRowEntryTest : public PlayerListTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TwoRowEntryTest, EndsThePageEarly) {
+  const int pause = GetParam();
+  std::vector<std::string> entries;
+  for (int slot = 2; slot <= 5; ++slot) entries.push_back(Put(slot, 1000.0f * static_cast<float>(slot), 1, 0, 1));
+  entries.push_back(Put(6, 1e9f, 1, 0, 12345));
+  ASSERT_EQ(door::MessageRows(entries.back()), 2);
+  w.Type("\r");
+  for (int k = 1; k < pause; ++k) w.Type("\r");
+  PlayFrom({game::PlayerListCommand});
+  EXPECT_EQ(Count(w.caller.bytes, kHitReturn), pause);
+  const std::size_t first = pause == 1 ? 0 : 4;
+  const std::size_t last = pause == 1 ? 3 : 4;
+  // The wide entry breaks at its last blank before column 80.
+  const std::string wide = entries.back();
+  const std::size_t cut = wide.rfind(' ', 79);
+  entries.back() = wide.substr(0, cut);
+  for (std::size_t e = first; e <= last; ++e) {
+    EXPECT_NE(CallerRowOf(TrimRight(entries[e])), 0) << "entry " << e + 1;
+  }
+  if (pause == 2) {
+    EXPECT_NE(CallerRowOf(wide.substr(cut + 1)), 0) << "the entry's second row";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, TwoRowEntryTest, ::testing::Values(1, 2));
 
 }  // namespace
 }  // namespace kx::testing
