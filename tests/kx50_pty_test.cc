@@ -187,6 +187,12 @@ class Kx50Local : public ::testing::Test {
     }
     return false;
   }
+  // The whole screen, one row a line, for a failure's message.
+  std::string Screen() {
+    std::string text;
+    for (int r = 1; r <= 25; ++r) text += Row(r) + "\n";
+    return text;
+  }
   // The Crystal Vortex may lie in the sector a call signs on in; a test that
   // waits for something else passes it by with an empty answer, once.
   void PassVortex(int r, const std::string& text) {
@@ -255,11 +261,11 @@ class Kx50Local : public ::testing::Test {
 TEST_F(Kx50Local, ANewcomerAtTheSysopsTerminalPlaysFromNamingAShipToQuitting) {
   ASSERT_TRUE(WaitForText("Enter a name for your ship (24 chars max):")) << Row(17) << "|" << Row(18);
   Type("Kestrel\r");
-  ASSERT_TRUE(WaitForText("y/n?"));
+  ASSERT_TRUE(WaitForText("y/n?")) << Screen();
   Type("y\r");
-  ASSERT_TRUE(WaitForText("Hit <RETURN> to continue..."));
+  ASSERT_TRUE(WaitForText("Hit <RETURN> to continue...")) << Screen();
   Type("\r");
-  ASSERT_TRUE(WaitForText("Option (H=help)?"));
+  ASSERT_TRUE(WaitForText("Option (H=help)?")) << Screen();
   Drain();
   // The status screen, drawn with the line characters of the frame.
   EXPECT_EQ(Row(1).substr(0, 6), "Sector");
@@ -273,7 +279,7 @@ TEST_F(Kx50Local, ANewcomerAtTheSysopsTerminalPlaysFromNamingAShipToQuitting) {
   // The prompt opens the message window, below the vortex question if one came.
   EXPECT_EQ(Row(vortex_passed_ ? 18 : 17), "Option (H=help)?");
   Type("q\r");
-  ASSERT_TRUE(WaitForText("Are you sure you want to quit (y/n)?"));
+  ASSERT_TRUE(WaitForText("Are you sure you want to quit (y/n)?")) << Screen();
   Type("y\r");
   EXPECT_EQ(WaitExit(10), 0);
   store::Folder folder = store::Folder::Open(game_.path());
