@@ -31,14 +31,17 @@ Step PlayerListCommand() {
   door::ShowMessage(" ");
   door::ShowMessage("Other players:");
   // An entry wider than a row takes two: the page ends early rather than
-  // let the pause blank its first entry.
-  int on_page = 0;
+  // let the pause blank its first line. The first page begins with the
+  // heading's two rows.
+  int on_page = 2;
   for (int slot = 1; slot <= max_players; ++slot) {
     if (slot == player_slot) continue;
     const store::PlayerRecord p = ReadPlayerRecord(slot);
     if (p.IsFree()) continue;
     if (live_only && p.fighters < 0) continue;
     const std::string entry = Entry(p);
+    // A page is paused when the next entry no longer fits it; the last page
+    // by the list's closing pause.
     const int rows = door::MessageRows(entry);
     if (on_page > 0 && on_page + rows > kRowsPerPage) {
       door::PressReturn();
@@ -46,10 +49,6 @@ Step PlayerListCommand() {
     }
     door::ShowMessage(entry);
     on_page += rows;
-    if (on_page >= kRowsPerPage) {
-      door::PressReturn();
-      on_page = 0;
-    }
   }
   door::PressReturn();
   return {AdvancedPrompt};

@@ -158,14 +158,17 @@ Step ChameleonEngagement() {
 Step ReportFighters() {
   bool found = false;
   door::ShowMessage("Scanning for fighters...");
-  ForEachSector(1, sector_count, [&](int j, const store::SectorRecord& r) {
+  // Each sector is read when its turn comes: a group another node changes
+  // while the caller reads a pause is reported as it is then.
+  for (int j = 1; j <= sector_count; ++j) {
+    const store::SectorRecord r = ReadSectorRecord(j);
     // Chameleon groups pass for the viewer's own, whoever owns them.
-    if (r.fighter_owner != player_slot && r.attack_pattern != kChameleon) return;
+    if (r.fighter_owner != player_slot && r.attack_pattern != kChameleon) continue;
     door::ShowMessage(NumText(r.fighter_count) + " fighters report from sector " + NumText(j) +
                       "  password: " + r.fighter_password);
     door::PressReturn();
     found = true;
-  });
+  }
   if (!found) door::ShowMessage("No fighters reported..");
   door::ShowMessage(" ");
   return {MainPrompt};

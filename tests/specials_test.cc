@@ -647,8 +647,9 @@ void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 class PlayerPageTest : public PlayerListTest, public ::testing::WithParamInterface<PageCase> {};
 
-// Thirteen players: a pause after every five and one at the end. At each
-// pause every entry of the page is on the caller's screen.
+// Thirteen players: the first page holds the heading and three entries, every
+// later one five, and a pause ends the list. At each pause every entry of the
+// page is on the caller's screen, and at the first the heading too.
 TEST_P(PlayerPageTest, EveryEntryOfThePageIsOnScreenAtItsPause) {
   const PageCase& c = GetParam();
   std::vector<std::string> entries;
@@ -661,11 +662,14 @@ TEST_P(PlayerPageTest, EveryEntryOfThePageIsOnScreenAtItsPause) {
   for (int e = c.first; e <= c.last; ++e) {
     EXPECT_NE(CallerRowOf(TrimRight(entries[static_cast<std::size_t>(e - 1)])), 0) << "entry " << e;
   }
+  if (c.pause == 1) {
+    EXPECT_NE(CallerRowOf("Other players:"), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PlayerPageTest,
-                         ::testing::Values(PageCase{"First", 1, 1, 5}, PageCase{"Second", 2, 6, 10},
-                                           PageCase{"Last", 3, 11, 13}),
+                         ::testing::Values(PageCase{"First", 1, 1, 3}, PageCase{"Second", 2, 4, 8},
+                                           PageCase{"Third", 3, 9, 13}),
                          [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 
 // An entry wider than a row (a strength of seven digits and five-digit kills)
@@ -676,15 +680,18 @@ class TwoRowEntryTest : public PlayerListTest, public ::testing::WithParamInterf
 TEST_P(TwoRowEntryTest, EndsThePageEarly) {
   const int pause = GetParam();
   std::vector<std::string> entries;
-  for (int slot = 2; slot <= 5; ++slot) entries.push_back(Put(slot, 1000.0f * static_cast<float>(slot), 1, 0, 1));
-  entries.push_back(Put(6, 1e9f, 1, 0, 12345));
+  for (int slot = 2; slot <= 8; ++slot) entries.push_back(Put(slot, 1000.0f * static_cast<float>(slot), 1, 0, 1));
+  entries.push_back(Put(9, 1e9f, 1, 0, 12345));
   ASSERT_EQ(door::MessageRows(entries.back()), 2);
   w.Type("\r");
   for (int k = 1; k < pause; ++k) w.Type("\r");
   PlayFrom({game::PlayerListCommand});
   EXPECT_EQ(Count(w.caller.bytes, kHitReturn), pause);
-  const std::size_t first = pause == 1 ? 0 : 4;
-  const std::size_t last = pause == 1 ? 3 : 4;
+  // The heading and entries 1-3 make the first page; entries 4-7 the second,
+  // where the wide entry would be a sixth and seventh row; the wide entry
+  // the third.
+  const std::size_t first = pause == 2 ? 3 : 7;
+  const std::size_t last = pause == 2 ? 6 : 7;
   // The wide entry breaks at its last blank before column 80.
   const std::string wide = entries.back();
   const std::size_t cut = wide.rfind(' ', 79);
@@ -692,12 +699,12 @@ TEST_P(TwoRowEntryTest, EndsThePageEarly) {
   for (std::size_t e = first; e <= last; ++e) {
     EXPECT_NE(CallerRowOf(TrimRight(entries[e])), 0) << "entry " << e + 1;
   }
-  if (pause == 2) {
+  if (pause == 3) {
     EXPECT_NE(CallerRowOf(wide.substr(cut + 1)), 0) << "the entry's second row";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pauses, TwoRowEntryTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Pauses, TwoRowEntryTest, ::testing::Values(2, 3));
 
 }  // namespace
 }  // namespace kx::testing
