@@ -100,6 +100,10 @@ Step LayMines() {
   // both laid and still aboard.
   mines = static_cast<int16_t>(mines - launched);
   SavePlayer();
+  if (launched < n) {
+    door::ShowMessage(NumText(launched) + " mines launched; that sector holds no more..");
+    return {AdvancedPrompt};
+  }
   return BackToAdvanced("Mine successfully launched..");
 }
 

@@ -191,6 +191,11 @@ TEST_P(MineFillTest, ASectorsMinesStopAt32767) {
   w.Type("2\r").Type(std::to_string(c.launched) + "\r");
   Play({game::LayMines});
   EXPECT_EQ(Window().back(), kAdvancedPrompt);
+  // A launch the sector has no room for says how many went.
+  const int went = c.carried - c.ship_after;
+  EXPECT_EQ(Window()[Window().size() - 2], went < c.launched
+                                              ? NumText(went) + " mines launched; that sector holds no more.."
+                                              : std::string("Mine successfully launched.."));
   EXPECT_EQ(game.ReadSector(2).sector_mines, c.sector_after);
   EXPECT_EQ(game.ReadPlayer(kSlot).mines, c.ship_after);
   EXPECT_EQ(mines, c.ship_after);
