@@ -9,6 +9,7 @@
 #include "game/game_state.h"
 #include "game/menus.h"
 #include "game/record_files.h"
+#include "game/sector_update.h"
 #include "game/sector_fighters.h"
 #include "game/sign_on.h"
 #include "game/status_screen.h"
@@ -75,15 +76,24 @@ Step SignOnArrival() {
 
 Step ArriveInSector() {
   // Gravitic mines strike the first ship to arrive, whoever laid them; a
-  // count below zero is no mines.
+  // count below zero is no mines. The mines are taken from the record on
+  // file in one locked step, so two ships arriving at once on two nodes are
+  // never struck by the same mines.
   if (sector_mines > 0) {
-    float loss = static_cast<float>(sector_mines) * (Int(GAME.rnd.Rnd() * 6) + 5);
-    if (loss > fighters) loss = fighters;
-    door::ShowMessage("You lose " + NumText(loss) + " fighters to gravitic mines...");
-    fighters = fighters - loss;
-    sector_mines = 0;
-    SaveSector();
-    SavePlayer();
+    int16_t struck = 0;
+    UpdateCurrentSector([&struck](store::SectorRecord& r) {
+      if (r.sector_mines <= 0) return false;
+      struck = r.sector_mines;
+      r.sector_mines = 0;
+      return true;
+    });
+    if (struck > 0) {
+      float loss = static_cast<float>(struck) * (Int(GAME.rnd.Rnd() * 6) + 5);
+      if (loss > fighters) loss = fighters;
+      door::ShowMessage("You lose " + NumText(loss) + " fighters to gravitic mines...");
+      fighters = fighters - loss;
+      SavePlayer();
+    }
   }
   return {MeetSectorFighters};
 }

@@ -577,6 +577,35 @@ TEST_F(ArrivalTest, GraviticMinesStrikeOnceAndAreGone) {
   EXPECT_NE(At(kMainPromptText), std::string::npos);
 }
 
+// The mines are taken from the record on file: a ship that another node's
+// ship struck them before is not struck again, and mines launched since the
+// sector was loaded strike too.
+TEST_F(ArrivalTest, TheMinesOnFileStrikeOnce) {
+  fighters = 100;
+  sector_mines = 3;
+  Save();
+  store::SectorRecord r = game.ReadSector(1);
+  r.sector_mines = 0;  // struck on another node meanwhile
+  game.WriteSector(1, r);
+  w.caller.bytes.clear();
+  GAME.rnd.Seed(5);
+  game::ArriveInSector();
+  EXPECT_FALSE(Sent("gravitic mines"));
+  EXPECT_EQ(fighters, 100);
+  EXPECT_EQ(GAME.rnd.Rnd(), Random(5).Rnd()) << "no draw";
+
+  sector_mines = 1;
+  Save();
+  r = game.ReadSector(1);
+  r.sector_mines = 2;  // one more launched meanwhile
+  game.WriteSector(1, r);
+  GAME.rnd.Seed(SeedForDraw(1, 0));
+  game::ArriveInSector();
+  EXPECT_TRUE(Sent("You lose  10 fighters to gravitic mines..." + kLineEnd));
+  EXPECT_EQ(game.ReadSector(1).sector_mines, 0);
+  EXPECT_EQ(game.ReadPlayer(1).fighters, 90);
+}
+
 // A count of mines below zero (a damaged record) is no mines: nothing is
 // lost, nothing drawn, and the record stays as it is.
 TEST_F(ArrivalTest, ANegativeMineCountIsNoMines) {
