@@ -14,11 +14,6 @@
 namespace kx::testing {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class CombatOverPty : public ::testing::Test {
  protected:
   void TearDown() override { KillAndReap(pid_); }

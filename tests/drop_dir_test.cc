@@ -19,55 +19,23 @@
 namespace kx::testing {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-// Sets an environment variable for the scope's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+// KX50_DROP_DIR set while a node lives (so while it starts).
+class DropDirFor {
+ protected:
+  explicit DropDirFor(const std::string& dir) : env_("KX50_DROP_DIR", dir) {}
 
  private:
-  const char* name_;
-  std::optional<std::string> old_;
+  ScopedEnv env_;
 };
 
 // A node: kx50 COM1 in the game folder with its drop file read from drop_dir,
 // its caller on a pseudo-terminal of its own.
-class Node {
+class Node : private DropDirFor, public PtyNode {
  public:
-  Node(const GameFolder& game, const std::string& drop_dir) {
-    const ScopedEnv dir("KX50_DROP_DIR", drop_dir);
-    pid_ = SpawnOnLine(KX50_PATH, game.path(), line_.slave());
-  }
-  ~Node() {
-    line_.HangUp();
-    KillAndReap(pid_);
-  }
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-  bool WaitFor(const std::string& text) { return line_.WaitFor(text, 15); }
-  void Type(const std::string& keys) { line_.Type(keys); }
-  int WaitExit() { return testing::WaitExit(pid_, 10); }
-  const std::string& received() const { return line_.received(); }
-
- private:
-  PtyLine line_;
-  pid_t pid_ = -1;
+  Node(const GameFolder& game, const std::string& drop_dir)
+      : DropDirFor(drop_dir), PtyNode(KX50_PATH, game.path()) {}
 };
 
 // Writes a kx.def for caller into folder.

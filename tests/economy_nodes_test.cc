@@ -15,27 +15,11 @@
 namespace kx::testing {
 namespace {
 
-// One node: kx50 COM1 in the game folder, its caller's line a pseudo-terminal.
-class Node {
+// One node: kx50 COM1 in the game folder for caller (written to kx.def just
+// before the start), its caller's line a pseudo-terminal of its own.
+class Node : public PtyNode {
  public:
-  Node(const GameFolder& game, const std::string& caller) {
-    std::ofstream(game.File("kx.def")) << caller << "\n9600\n3600\n";
-    pid_ = SpawnOnLine(KX50_PATH, game.path(), line_.slave());
-  }
-  ~Node() {
-    line_.HangUp();
-    KillAndReap(pid_);
-  }
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-
-  bool WaitFor(const std::string& text) { return line_.WaitFor(text, 15); }
-  void Type(const std::string& keys) { line_.Type(keys); }
-  const std::string& received() const { return line_.received(); }
-
- private:
-  PtyLine line_;
-  pid_t pid_ = -1;
+  Node(const GameFolder& game, const std::string& caller) : PtyNode(KX50_PATH, game.path(), caller) {}
 };
 
 class EconomyNodes : public ::testing::Test {

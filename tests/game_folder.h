@@ -17,6 +17,7 @@
 //                maintenance day 13506 (1 January 2025)
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "store/record_file.h"
@@ -27,6 +28,24 @@ namespace kx::testing {
 // Makes a new empty folder under $TMPDIR (or /tmp) whose name starts with
 // prefix, and returns its path.
 std::string MakeTempFolder(const std::string& prefix);
+
+// The bytes of the file at path; "" for a file that is missing.
+std::string ReadFile(const std::string& path);
+
+// Sets an environment variable (a null value unsets it) for the scope's
+// lifetime; the old value, or its absence, comes back at the end.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 // A new empty temporary folder, removed with all it holds at the end of scope.
 class TempFolder {

@@ -35,11 +35,6 @@ void SetLastMaintenanceDay(const std::string& path, int16_t day) {
   info.Write(2, m);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class Kx50OverPty : public ::testing::Test {
  protected:
   void SetUp() override {

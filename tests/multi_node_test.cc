@@ -16,44 +16,11 @@
 namespace kx::testing {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// One node: kx50 COM1 in the game folder, its caller's line a pseudo-terminal
-// whose master side this plays.
-class Node {
+// One node: kx50 COM1 in the game folder for caller (written to kx.def just
+// before the start), its caller's line a pseudo-terminal of its own.
+class Node : public PtyNode {
  public:
-  // Starts kx50 for caller (written to kx.def just before the start).
-  Node(const GameFolder& game, const std::string& caller) {
-    std::ofstream(game.File("kx.def")) << caller << "\n9600\n3600\n";
-    pid_ = SpawnOnLine(KX50_PATH, game.path(), line_.slave());
-  }
-  ~Node() {
-    line_.HangUp();
-    KillAndReap(pid_);
-  }
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-
-  // Reads until text has arrived after what was waited for last, or 15 s pass.
-  bool WaitFor(const std::string& text) { return line_.WaitFor(text, 15); }
-  void Type(const std::string& keys) { line_.Type(keys); }
-  // Waits for kx50 to end: its exit status, or -1 after 10 s.
-  int WaitExit() { return testing::WaitExit(pid_, 10); }
-  // Quits at the prompt and waits for the end.
-  int Quit() {
-    Type("q\r");
-    if (!WaitFor("(y/n)? ")) return -2;
-    Type("y\r");
-    return WaitExit();
-  }
-  const std::string& received() const { return line_.received(); }
-
- private:
-  PtyLine line_;  // the caller's line
-  pid_t pid_ = -1;
+  Node(const GameFolder& game, const std::string& caller) : PtyNode(KX50_PATH, game.path(), caller) {}
 };
 
 class MultiNode : public ::testing::Test {

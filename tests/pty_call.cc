@@ -1,5 +1,7 @@
 #include "tests/pty_call.h"
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 
 namespace kx::testing {
 
@@ -141,6 +144,30 @@ void KillAndReap(pid_t& pid) {
     waitpid(pid, nullptr, 0);
   }
   pid = -1;
+}
+
+PtyNode::PtyNode(const std::string& program, const std::string& folder)
+    : pid_(SpawnOnLine(program, folder, line_.slave())) {}
+
+PtyNode::PtyNode(const std::string& program, const std::string& folder, const std::string& caller) {
+  std::ofstream(folder + "/kx.def") << caller << "\n9600\n3600\n";
+  pid_ = SpawnOnLine(program, folder, line_.slave());
+}
+
+PtyNode::~PtyNode() {
+  line_.HangUp();
+  KillAndReap(pid_);
+}
+
+bool PtyNode::Answer(const std::string& keys, const std::string& text) {
+  Type(keys);
+  return WaitFor(text);
+}
+
+int PtyNode::Quit() {
+  if (!Answer("q\r", "(y/n)? ")) return -2;
+  Type("y\r");
+  return WaitExit();
 }
 
 }  // namespace kx::testing

@@ -68,4 +68,36 @@ int WaitExit(pid_t& pid, double seconds);
 // Kills a process still running (pid > 0) and reaps it; pid becomes -1.
 void KillAndReap(pid_t& pid);
 
+// One node of a game: program (kx50) COM1 started in a game folder, its
+// caller's line a pseudo-terminal of its own; the caller hangs up and the
+// program is ended with the object.
+class PtyNode {
+ public:
+  // Starts program in folder with the drop file as it is (in the folder, or
+  // where KX50_DROP_DIR says).
+  PtyNode(const std::string& program, const std::string& folder);
+  // Writes the kx.def of a remote caller named caller into folder, then starts
+  // program there.
+  PtyNode(const std::string& program, const std::string& folder, const std::string& caller);
+  ~PtyNode();
+  PtyNode(const PtyNode&) = delete;
+  PtyNode& operator=(const PtyNode&) = delete;
+
+  // Reads until text has arrived after what was waited for last.
+  bool WaitFor(const std::string& text, double seconds = 15) { return line_.WaitFor(text, seconds); }
+  void Type(const std::string& keys) { line_.Type(keys); }
+  // Types keys, then waits for text.
+  bool Answer(const std::string& keys, const std::string& text);
+  // The program's exit status, or -1 after seconds.
+  int WaitExit(double seconds = 10) { return testing::WaitExit(pid_, seconds); }
+  // Quits at the prompt and waits for the end: the exit status, -2 when the
+  // quit question never came.
+  int Quit();
+  const std::string& received() const { return line_.received(); }
+
+ private:
+  PtyLine line_;  // the caller's side
+  pid_t pid_ = -1;
+};
+
 }  // namespace kx::testing

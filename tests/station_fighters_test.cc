@@ -449,41 +449,11 @@ TEST_F(StationTest, MainMenuKeys) {
 
 // --- Two nodes: a group stationed by one caller, met by another ---
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// kx50 COM1 for one caller, its line a pseudo-terminal this plays.
-class Node {
+// One node: kx50 COM1 in the game folder for caller (written to kx.def just
+// before the start), its caller's line a pseudo-terminal of its own.
+class Node : public PtyNode {
  public:
-  Node(const GameFolder& game, const std::string& caller) {
-    std::ofstream(game.File("kx.def")) << caller << "\n9600\n3600\n";
-    pid_ = SpawnOnLine(KX50_PATH, game.path(), line_.slave());
-  }
-  ~Node() {
-    line_.HangUp();
-    KillAndReap(pid_);
-  }
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-  bool WaitFor(const std::string& text) { return line_.WaitFor(text, 15); }
-  void Type(const std::string& keys) { line_.Type(keys); }
-  // Types keys and waits for text.
-  bool Answer(const std::string& keys, const std::string& text) {
-    Type(keys);
-    return WaitFor(text);
-  }
-  int Quit() {
-    if (!Answer("q\r", "(y/n)? ")) return -2;
-    Type("y\r");
-    return WaitExit(pid_, 10);
-  }
-  const std::string& received() const { return line_.received(); }
-
- private:
-  PtyLine line_;
-  pid_t pid_ = -1;
+  Node(const GameFolder& game, const std::string& caller) : PtyNode(KX50_PATH, game.path(), caller) {}
 };
 
 class TwoNodes : public ::testing::Test {
