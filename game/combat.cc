@@ -222,6 +222,8 @@ Step AttackCruiser() {
   imperial_berserkers = fight.b;
   SavePlayer();
   if (imperial_berserkers > -1) return {AttackCruiser};
+  // The last fight's lines stay on the screen before the victory's.
+  door::PressReturn();
   door::SetColour(Colour::kWhite);
   door::ShowMessage(" ");
   door::ShowMessage(" KA-BLAMM!!!!!");

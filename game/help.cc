@@ -21,7 +21,7 @@ constexpr const char* kPage1[] = {
     "A  Attack a ship or sector fighters here; a rebel may attack the Armageddon.",
     "L  Land on the planet here and load its goods free (or attack a colony).",
     "P  Call at the port: trade goods, or buy fuel and gear at a Class 5 port.",
-    "C  Colonize the planet here, or upgrade your colony.",
+    "C  Found a colony where there is no planet (20,000 gAu), or upgrade your own.",
 };
 constexpr const char* kPage2[] = {
     "F  Station fighters in this sector.    R  Report on your stationed fighters.",

@@ -61,6 +61,8 @@ Step MeetImperialBerserkers() {
     raid = fight.b;
     SavePlayer();
     if (raid == 0) return {ArriveInSector};
+    // The fighters' fight stays on the screen before the mothership's.
+    door::PressReturn();
   }
   door::ShowMessage("Imperial Berserkers are attacking your mothership...");
   const SkirmishResult fight = Skirmish(armor, raid, 0.5f, -1000, 0);

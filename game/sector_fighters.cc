@@ -32,8 +32,11 @@ void ReportFighterLosses(float lost, float destroyed) {
 }
 
 // The group fights the mothership's armor down to -1000 at most; true when
-// the ship is lost. units names the attackers in the report.
+// the ship is lost. units names the attackers in the report. The pause first
+// keeps the fight before it on the screen: its lines and these would not fit
+// the message window together.
 bool GroupAttacksMothership(const char* attack, const char* units) {
+  door::PressReturn();
   door::ShowMessage(attack);
   const SkirmishResult fight = Skirmish(armor, fighter_count, 0.5f, -1000, 0);
   door::ShowMessage("You lose " + NumText(armor - fight.a) + " Armor points.");

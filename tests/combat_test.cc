@@ -138,8 +138,11 @@ class CruiserTest : public CombatTest {
 TEST_F(CruiserTest, NoEscortOneWonExchangeWinsTheRebellion) {
   Rebel(0);
   const uint64_t seed = SeedWith([](Draws& d) { return d.Next() >= 0.5f; });
-  const Lines lines = PlayTyping({game::AttackCruiser}, {"", "10", ""}, seed);
-  EXPECT_EQ(lines, (Lines{CruiserPause(0), ShipAsk(100) + "10", "You lost  0 fighters", "The enemy lost  1 units", " ",
+  const Lines lines = PlayTyping({game::AttackCruiser}, {"", "10", "", ""}, seed);
+  // The last fight's lines have a pause before the victory's, which would
+  // not fit the message window with them.
+  EXPECT_EQ(lines, (Lines{CruiserPause(0), ShipAsk(100) + "10", "You lost  0 fighters", "The enemy lost  1 units",
+                          kHitReturn, " ",
                           " KA-BLAMM!!!!!", " ", "Imperial Star Cruiser destroyed...  You have defeated the Empire!",
                           "You have received a bonus of 10 million gAu.", kHitReturn, kMainPrompt}));
   const int kablamm = CallerRowOf(" KA-BLAMM!!!!!");

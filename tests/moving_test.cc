@@ -487,12 +487,15 @@ TEST_F(ImperialRaidTest, FightersThenMothership) {
     return true;
   }));
   const std::size_t mark = w.caller.bytes.size();
+  w.Type("\r");
   const game::Step next = game::LeaveAndEnter(2);
   EXPECT_EQ(next.run, &game::ArriveInSector);
+  // A pause keeps the fighters' fight on the screen before the mothership's.
   EXPECT_EQ(LinesSince(mark), (std::vector<std::string>{
                                   "Your fighter force is attacked by  125 Imperial Berserkers!",
                                   "You lose " + NumText(lost_f) + " fighters.",
                                   "You destroy " + NumText(lost_k1) + " Imperial Berserkers.",
+                                  "Hit <RETURN> to continue...",
                                   "Imperial Berserkers are attacking your mothership...",
                                   "You lose " + NumText(lost_a) + " Armor points.",
                                   "You destroy " + NumText(lost_k2) + " Imperial Berserkers.",

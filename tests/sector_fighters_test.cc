@@ -226,13 +226,14 @@ TEST_P(BerserkersTest, FightTheFightersThenTheArmor) {
   if (c.armor_fight) {
     const auto [x, y] = draws.Fight(0, b, 0.5f, -1000, 0);
     expected = Cat({expected,
-                    {"Berserkers are attacking your mothership...", "You lose " + N(-x) + " Armor points.",
+                    {kHitReturn, "Berserkers are attacking your mothership...", "You lose " + N(-x) + " Armor points.",
                      "You destroy " + N(b - y) + " Berserkers.", "No fighters available for attack!!"}});
     armor = x;
     b = y;
   }
   ASSERT_EQ(b, 0) << "the case ends with the group destroyed";
   expected.push_back(kMainPrompt);
+  if (c.armor_fight) w.Type("\r");
 
   EXPECT_EQ(PlayFrom({game::MeetSectorFighters}, seed), expected);
   const store::PlayerRecord p = game.ReadPlayer(kSlot);
@@ -261,9 +262,11 @@ TEST_F(SectorFightersTest, BerserkersThatBreakTheArmorDestroyTheShip) {
   ASSERT_EQ(x, -1000);
   const double left = y - std::floor(draws.Next() * 0.25 * y);
 
+  w.Type("\r");
   EXPECT_EQ(PlayFrom({game::MeetSectorFighters}, 3),
             (Lines{"Your ship is engaged by  3000 Berserker fighters!", "You lost  1 fighters",
-                   "The enemy lost " + N(3000 - b) + " fighters", "Berserkers are attacking your mothership...",
+                   "The enemy lost " + N(3000 - b) + " fighters", kHitReturn,
+                   "Berserkers are attacking your mothership...",
                    "You lose  1000 Armor points.", "You destroy " + N(b - y) + " Berserkers.",
                    "    B  O  O  M   !!!", kHitReturn}));
   const store::PlayerRecord p = game.ReadPlayer(kSlot);
@@ -467,7 +470,7 @@ TEST_F(SectorFightersTest, CommandeerWithFewerThanTheGroupFailsIntoTheShieldsDow
 TEST_F(SectorFightersTest, LosingEveryFighterBringsTheMothershipFightThenThePassword) {
   Group(1, 200, "secret");
   EditShip([](store::PlayerRecord& p) { p.fighters = 5; });
-  w.Type("c\r").Type("5\r");
+  w.Type("c\r").Type("5\r").Type("\r");
   Draws draws(9);
   const auto [a, b] = draws.Fight(5, 200, 0.666f, 0, 0);
   ASSERT_EQ(a, 0);
@@ -477,7 +480,7 @@ TEST_F(SectorFightersTest, LosingEveryFighterBringsTheMothershipFightThenThePass
             Cat({Challenge(200),
                  {kChoice + "c", "Fighters available:  5", kCommandeerAsk + "5",
                   "Commandeer attempt fails!! Sector fighters attacking with your shields down",
-                  "You lost  5 fighters", "The enemy lost " + N(200 - b) + " fighters",
+                  "You lost  5 fighters", "The enemy lost " + N(200 - b) + " fighters", kHitReturn,
                   "Fighters are attacking your mothership...", "You lose " + N(-x) + " Armor points.",
                   "You destroy " + N(b) + " Fighters.", kPasswordAsk}}));
   const store::PlayerRecord p = game.ReadPlayer(kSlot);
