@@ -21,7 +21,7 @@ Step AttackSectorFighters() {
     return {MainPrompt};
   }
   door::AskLine("Fighters available: " + NumText(fighters) + "   No. of fighters you will attack with? ");
-  const float n = CountTyped();
+  const auto n = static_cast<float>(CountTyped());
   if (n < 1) return {MainPrompt};
   if (n > fighters) return {AttackSectorFighters};
   const SkirmishResult fight = Skirmish(n, fighter_count, 0.5f, 0, 0);
@@ -64,7 +64,7 @@ Step LandCommand() {
 Step AttackColony() {
   door::AskLine("There are " + NumText(colony_defence) + " defensive units, your attack force? (max " +
                 NumText(fighters) + ")? ");
-  const float n = CountTyped();
+  const auto n = static_cast<float>(CountTyped());
   if (n > fighters) return {AttackColony};
   if (n < 1) return {MainPrompt};
   // The colony itself is the last unit.

@@ -175,8 +175,6 @@ Step EndLaserAttack() {
 
 }  // namespace
 
-float CountTyped() { return Int(static_cast<float>(NumValue(answer))); }
-
 Step TargetGone() {
   door::ShowMessage("That ship is no longer here..");
   LoadSector();
@@ -211,7 +209,7 @@ Step AttackCommand() {
 Step AttackCruiser() {
   door::AskLine("Imperial Star Cruiser 'Armageddon' is here with " + NumText(imperial_berserkers) + " fighters.");
   door::AskLine("Fighters available: " + NumText(fighters) + "    No. of fighters you will attack with? ");
-  const float n = CountTyped();
+  const auto n = static_cast<float>(CountTyped());
   if (n < 1) return {ArriveInSector};
   if (n > fighters) return {AttackCruiser};
   // The cruiser itself is the last unit: the escort is driven to -1.
@@ -253,7 +251,7 @@ Step AttackShip() {
 
 Step FighterAttack() {
   door::AskLine("Fighters available: " + NumText(fighters) + "    No. of fighters you will attack with? ");
-  const float n = CountTyped();
+  const auto n = static_cast<float>(CountTyped());
   if (n < 1) return {ArriveInSector};
   if (n > fighters) return {AttackShip};
   enum class Outcome { kGone, kWarp, kSurvived, kDestroyed };

@@ -22,8 +22,6 @@ Step LaserAttack();
 // One laser shot: at the shielding while any is left, then at the armor.
 Step LaserShot();
 
-// A count the caller typed: the number with any fraction dropped, 0 for no number.
-float CountTyped();
 // The one line of an attack whose target has left the sector or been destroyed
 // since the sector was loaded; the sector is loaded again and the arrival
 // re-checks it.

@@ -10,6 +10,7 @@
 #include "game/sign_on.h"
 #include "store/save_path.h"
 #include "store/codec.h"
+#include "store/numbers.h"
 
 namespace kx::game {
 namespace {
@@ -378,6 +379,8 @@ void FreeOwnPlace(Place which) {
   }
   if (place != 0) occupants(place) = 0;
 }
+
+double CountTyped() { return Int(NumValue(answer.view())); }
 
 store::PlayerRecord ReadPlayerRecord(int slot) { return PlayerFile().Read<store::PlayerRecord>(slot); }
 

@@ -160,6 +160,10 @@ enum class Place { kFirst, kLast };
 // place holds the ship.
 void FreeOwnPlace(Place which);
 
+// A count the caller typed: the answer's number with any fraction dropped
+// (INT), 0 for no number.
+double CountTyped();
+
 // A plain read of another player's record.
 store::PlayerRecord ReadPlayerRecord(int slot);
 

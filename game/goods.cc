@@ -1,6 +1,5 @@
 #include "game/goods.h"
 
-#include <cmath>
 
 #include "game/game_state.h"
 #include "game/sector_update.h"
@@ -30,7 +29,5 @@ bool TakeGoods(Stock stock, int k, int n) {
     return true;
   });
 }
-
-double AnswerCount() { return std::floor(NumValue(answer.view())); }
 
 }  // namespace kx::game

@@ -30,7 +30,4 @@ enum class Stock { kPort, kPlanet };
 // SaveSector) is the record on file. False: nothing was taken.
 bool TakeGoods(Stock stock, int k, int n);
 
-// A typed count: NumValue of the answer rounded down.
-double AnswerCount();
-
 }  // namespace kx::game

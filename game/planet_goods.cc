@@ -27,7 +27,7 @@ bool OfferPlanetGood(int k) {
     door::AskLine("There are " + NumText(planet_goods(k)) + " holds of " + GoodsName(k) + ", take how many (max " +
                   NumText(max) + ")? ");
     if (answer.empty()) return true;
-    const double n = AnswerCount();
+    const double n = CountTyped();
     if (n < 0 || n > max) {
       door::ShowMessage("Try that again..");
       continue;

@@ -25,7 +25,7 @@ void SellGood(int k) {
     const int max = std::min<int>(cargo(k), port_goods(k));
     door::AskLine("Sell how many holds of " + std::string(GoodsName(k)) + " at " + NumText(price) + "/hold (max " +
                   NumText(max) + ")? ");
-    const double n = AnswerCount();
+    const double n = CountTyped();
     // 0 always leaves, even where a port's count has gone below 0.
     if (n == 0) return;
     if (n < 0 || n > max) {
@@ -66,7 +66,7 @@ void BuyOwnGood(int s) {
     for (;;) {
       door::AskLine("Buy how many holds of " + std::string(GoodsName(s)) + " at " + NumText(price) + "/hold (max " +
                     NumText(max) + ")? ");
-      n = AnswerCount();
+      n = CountTyped();
       if (n == 0) return;
       if (n >= 0 && n <= max) break;
       door::ShowMessage("I can't do that..");

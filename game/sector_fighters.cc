@@ -14,9 +14,6 @@
 namespace kx::game {
 namespace {
 
-// A count the caller typed: the number with any fraction dropped, 0 for no number.
-float CountTyped() { return static_cast<float>(Int(NumValue(answer))); }
-
 bool HasNoPassword() { return fighter_password.view().substr(0, 4) == "none"; }
 
 // Both records after a fight, so a lost line loses nothing of its outcome.
@@ -102,7 +99,7 @@ Step AttackFighters() {
     return {FighterEncounter};
   }
   door::AskLine("Fighters available: " + NumText(fighters) + "   No. of fighters you will attack with? ");
-  const float n = CountTyped();
+  const auto n = static_cast<float>(CountTyped());
   if (n < 1) return {FighterEncounter};
   if (n > fighters) return {AttackFighters};
   const SkirmishResult fight = Skirmish(n, fighter_count, 0.5f, 0, 0);
@@ -130,7 +127,7 @@ Step CommandeerFighters() {
   }
   door::ShowMessage("Fighters available: " + NumText(fighters));
   door::AskLine("No. of fighters you will attempt commandeer with? ");
-  const float n = CountTyped();
+  const auto n = static_cast<float>(CountTyped());
   if (n < 1) return {FighterEncounter};
   if (n > fighters) return {CommandeerFighters};
   // Fewer fighters than the group never take it; more make it likelier.

@@ -38,7 +38,7 @@ const std::string kCantBuy = "You can't buy that many..";
 double AskQuantity(const std::string& question, double max, const std::string& refusal) {
   for (;;) {
     door::AskLine(question);
-    const double n = AnswerCount();
+    const double n = CountTyped();
     if (n < 1) return 0;
     if (n <= max) return n;
     door::ShowMessage(refusal);

@@ -73,16 +73,6 @@ class CombatTest : public GameTest {
     GameTest::SetUp();
     game.AddPlayer(kVictim, "Victim Player", "Victim Ship");
   }
-  void EditPlayer(int slot, const std::function<void(store::PlayerRecord&)>& edit) {
-    store::PlayerRecord p = game.ReadPlayer(slot);
-    edit(p);
-    game.WritePlayer(slot, p);
-  }
-  void EditSector(int s, const std::function<void(store::SectorRecord&)>& edit) {
-    store::SectorRecord r = game.ReadSector(s);
-    edit(r);
-    game.WriteSector(s, r);
-  }
   // Moves ship slot from sector 1's list into sector s's and its record there.
   void MoveShip(int slot, int s) {
     EditSector(1, [&](store::SectorRecord& r) {
@@ -100,12 +90,7 @@ class CombatTest : public GameTest {
   }
   // Another player's fighters stationed in sector s.
   void Group(int s, float count, const std::string& password, int16_t pattern = 0, int16_t owner = kVictim) {
-    EditSector(s, [&](store::SectorRecord& r) {
-      r.fighter_owner = owner;
-      r.fighter_count = count;
-      r.fighter_password = store::FixedText(password, 12);
-      r.attack_pattern = pattern;
-    });
+    StationGroup(s, owner, count, password, pattern);
   }
   // Loads the files into the state (then `between` edits the files behind
   // the game's back), seeds the generator and plays from first to the
@@ -113,10 +98,7 @@ class CombatTest : public GameTest {
   Lines PlayFrom(game::Step first, uint64_t seed = 1, const std::function<void()>& between = {}) {
     Reload();
     if (between) between();
-    GAME.rnd.Seed(seed);
-    const std::size_t from = w.caller.bytes.size();
-    Play(first);
-    return WindowLines(w.caller.bytes.substr(from));
+    return PlayLines(first, seed);
   }
   // The same, the keys typed first.
   Lines PlayTyping(game::Step first, std::initializer_list<std::string> keys, uint64_t seed = 1,

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,35 @@ class GameTest : public ::testing::Test {
   int Play(game::Step first) {
     w.HangUp();
     return game::RunSteps(first);
+  }
+
+  // Plays from first to the hang-up with the generator seeded with seed; the
+  // window lines of the play.
+  std::vector<std::string> PlayLines(game::Step first, uint64_t seed) {
+    GAME.rnd.Seed(seed);
+    const std::size_t from = w.caller.bytes.size();
+    Play(first);
+    return WindowLines(w.caller.bytes.substr(from));
+  }
+  // Rewrites player record slot, or sector record s, through edit.
+  void EditPlayer(int slot, const std::function<void(store::PlayerRecord&)>& edit) {
+    store::PlayerRecord p = game.ReadPlayer(slot);
+    edit(p);
+    game.WritePlayer(slot, p);
+  }
+  void EditSector(int s, const std::function<void(store::SectorRecord&)>& edit) {
+    store::SectorRecord r = game.ReadSector(s);
+    edit(r);
+    game.WriteSector(s, r);
+  }
+  // Stations count fighters of owner in sector s on file.
+  void StationGroup(int s, int owner, float count, const std::string& password, int16_t pattern) {
+    EditSector(s, [&](store::SectorRecord& r) {
+      r.fighter_owner = static_cast<int16_t>(owner);
+      r.fighter_count = count;
+      r.fighter_password = store::FixedText(password, 12);
+      r.attack_pattern = pattern;
+    });
   }
 
   // Every row of the caller's screen that equals text.

@@ -45,12 +45,7 @@ class LotteryTest : public GameTest {
         .Read<store::LotteryRecord>(1);
   }
   // Plays from first with the generator seeded; the window lines of the play.
-  Lines PlayFrom(game::Step first, uint64_t seed = 1) {
-    GAME.rnd.Seed(seed);
-    const std::size_t from = w.caller.bytes.size();
-    Play(first);
-    return WindowLines(w.caller.bytes.substr(from));
-  }
+  Lines PlayFrom(game::Step first, uint64_t seed = 1) { return PlayLines(first, seed); }
   float GoldOnFile() const { return game.ReadPlayer(kSlot).gold; }
 };
 

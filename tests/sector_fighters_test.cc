@@ -98,24 +98,10 @@ class SectorFightersTest : public GameTest {
     GameTest::SetUp();
     game.AddPlayer(kOwner, "Fighter Owner", "Owner Ship");
   }
-  void EditShip(const std::function<void(store::PlayerRecord&)>& edit) {
-    store::PlayerRecord p = game.ReadPlayer(kSlot);
-    edit(p);
-    game.WritePlayer(kSlot, p);
-  }
-  void EditSector(int s, const std::function<void(store::SectorRecord&)>& edit) {
-    store::SectorRecord r = game.ReadSector(s);
-    edit(r);
-    game.WriteSector(s, r);
-  }
+  void EditShip(const std::function<void(store::PlayerRecord&)>& edit) { EditPlayer(kSlot, edit); }
   // Stations count fighters of the owner's in sector s.
   void Group(int s, float count, const std::string& password, int16_t pattern = 0) {
-    EditSector(s, [&](store::SectorRecord& r) {
-      r.fighter_owner = kOwner;
-      r.fighter_count = count;
-      r.fighter_password = store::FixedText(password, 12);
-      r.attack_pattern = pattern;
-    });
+    StationGroup(s, kOwner, count, password, pattern);
   }
   // Moves the caller from sector 1 into sector s, having come from previous.
   void PlaceCaller(int s, int previous) {
@@ -139,10 +125,7 @@ class SectorFightersTest : public GameTest {
   // to the hang-up; returns the window lines of the play.
   Lines PlayFrom(game::Step first, uint64_t seed = 1) {
     Reload();
-    GAME.rnd.Seed(seed);
-    const std::size_t from = w.caller.bytes.size();
-    Play(first);
-    return WindowLines(w.caller.bytes.substr(from));
+    return PlayLines(first, seed);
   }
 };
 

@@ -42,17 +42,7 @@ constexpr int kCyan = 6;
 class SpecialsTest : public GameTest {
  protected:
   // Plays from first with the generator seeded; the window lines of the play.
-  Lines PlayFrom(game::Step first, uint64_t seed = 1) {
-    GAME.rnd.Seed(seed);
-    const std::size_t from = w.caller.bytes.size();
-    Play(first);
-    return WindowLines(w.caller.bytes.substr(from));
-  }
-  void EditSector(int s, const std::function<void(store::SectorRecord&)>& edit) {
-    store::SectorRecord r = game.ReadSector(s);
-    edit(r);
-    game.WriteSector(s, r);
-  }
+  Lines PlayFrom(game::Step first, uint64_t seed = 1) { return PlayLines(first, seed); }
   // Makes the galaxy's files hold sectors sectors and players slots (new
   // sectors empty, new slots free), reopened as a call has them.
   void Resize(int sectors, int players) {

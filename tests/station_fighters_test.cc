@@ -84,11 +84,7 @@ class StationTest : public GameTest {
     GameTest::SetUp();
     game.AddPlayer(kOwner, "Fighter Owner", "Owner Ship");
   }
-  void EditShip(const std::function<void(store::PlayerRecord&)>& edit) {
-    store::PlayerRecord p = game.ReadPlayer(kSlot);
-    edit(p);
-    game.WritePlayer(kSlot, p);
-  }
+  void EditShip(const std::function<void(store::PlayerRecord&)>& edit) { EditPlayer(kSlot, edit); }
   void SetFuel(float fuel) {
     EditShip([&](store::PlayerRecord& p) { p.fuel = fuel; });
   }
@@ -97,21 +93,13 @@ class StationTest : public GameTest {
   }
   // A group of owner's in sector s.
   void Group(int s, int owner, float count, const std::string& password, int16_t pattern = 0) {
-    store::SectorRecord r = game.ReadSector(s);
-    r.fighter_owner = static_cast<int16_t>(owner);
-    r.fighter_count = count;
-    r.fighter_password = store::FixedText(password, 12);
-    r.attack_pattern = pattern;
-    game.WriteSector(s, r);
+    StationGroup(s, owner, count, password, pattern);
   }
   // Loads the files into the state, seeds the generator and plays from first
   // to the hang-up after the keys typed; the window lines of the play.
   Lines PlayFrom(game::Step first, uint64_t seed = 1) {
     Reload();
-    GAME.rnd.Seed(seed);
-    const std::size_t from = w.caller.bytes.size();
-    Play(first);
-    return WindowLines(w.caller.bytes.substr(from));
+    return PlayLines(first, seed);
   }
   Lines Station(uint64_t seed = 1) { return PlayFrom({game::StationFighters}, seed); }
 };
@@ -163,9 +151,7 @@ TEST_F(StationTest, OwnGroupComesAboardAsTheFileHoldsIt) {
   SetFuel(1999);
   Reload();
   Group(1, kSlot, 20, "mine");
-  const std::size_t from = w.caller.bytes.size();
-  Play({game::StationFighters});
-  EXPECT_EQ(WindowLines(w.caller.bytes.substr(from)), (Lines{StationAsk(120)}));
+  EXPECT_EQ(PlayLines({game::StationFighters}, 1), (Lines{StationAsk(120)}));
   EXPECT_EQ(game.ReadPlayer(kSlot).fighters, 120);
   ExpectNoGroup(game.ReadSector(1));
 }
@@ -362,12 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
 // aboard, and the other player's group stays as it is.
 TEST_F(StationTest, AGroupStationedMeanwhileByAnotherNodeIsKept) {
   Reload();
-  GAME.rnd.Seed(1);
   Group(1, kOwner, 20, "theirs");
   w.Type("10\r").Type("n\r").Type("mine\r");
-  const std::size_t from = w.caller.bytes.size();
-  Play({game::StationFighters});
-  EXPECT_EQ(WindowLines(w.caller.bytes.substr(from)),
+  EXPECT_EQ(PlayLines({game::StationFighters}, 1),
             (Lines{StationAsk(100) + "10", kPatternAsk + "n", kPasswordAsk + "mine", kAlready, kMainPrompt}));
   EXPECT_EQ(game.ReadPlayer(kSlot).fighters, 100);
   const store::SectorRecord r = game.ReadSector(1);
