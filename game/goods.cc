@@ -1,6 +1,5 @@
 #include "game/goods.h"
 
-
 #include "game/game_state.h"
 #include "game/sector_update.h"
 #include "store/numbers.h"
