@@ -4,6 +4,7 @@
 // lives in the shared blocks (store/shared_blocks.h).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,5 +120,34 @@ void EndChat();
 [[noreturn]] void ExitGame();
 // The kx50.ERR line for an error, CR LF included.
 std::string ErrorLogLine(int code, int location, const Date& date, double seconds);
+
+// The sysop's own log beside kx50.ERR, in the game folder. kx50.ERR keeps its
+// fixed line for the tools that read it; this one says, for the same error at
+// the same time stamp, what failed (the file and record), on which node and
+// for which caller.
+inline constexpr const char* kSysopLogFile = "kx50err.log";
+// Bytes of one line of it at most, its line end included.
+inline constexpr std::size_t kMaxSysopLogLine = 1024;
+
+// What the sysop's log says about one error.
+struct ErrorNote {
+  int code = 0;
+  int location = 0;     // the source line, as in kx50.ERR
+  std::string source;   // the source file that raised it ("store/record_file.cc")
+  std::string node;     // the node's drop-file folder (KX50_DROP_DIR); "" for the game folder
+  std::string line;     // "COM1:", "COM2:", "local", or "" before the drop file is read
+  long pid = 0;         // the process, which tells two calls on one node apart
+  std::string player;   // the caller's name from the drop file; "" before it is read
+  int slot = 0;         // the caller's record in players.fil; 0 before the sign-on found it
+  std::string detail;   // the error's own words: the file, the record, the system's reason
+};
+
+// The kx50err.log line for an error: the same date and time as its kx50.ERR
+// line, then code=, at=, source=, node=, line=, pid=, player=, slot= and
+// detail=. Free texts are quoted, with control bytes, backslashes and quotes
+// escaped (\x1B, \\, \") and the PC character set shown as UTF-8, so
+// the line is always one line; a text too long is cut and ends in "...". LF
+// included; never longer than kMaxSysopLogLine.
+std::string SysopLogLine(const ErrorNote& note, const Date& date, double seconds);
 
 }  // namespace kx::door

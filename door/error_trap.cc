@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "door/cp437.h"
@@ -81,22 +82,56 @@ void LocalPrint(std::string_view text) {
 void LocalNewLine() { LocalConsole().NewLine(); }
 
 namespace {
-// Appends the error's line to kx50.ERR in the game folder.
+
+// Writes bytes to the file name in the game folder, appended in one write, so
+// that lines of two nodes never run into each other. A failure to write is
+// not handled further.
+void AppendToLog(const char* name, const std::string& bytes) {
+  const int fd = ::openat(GameFolder().fd(), name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  while (::write(fd, bytes.data(), bytes.size()) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
+
+// The source file of a raising place as the sysop reads it: its folder and
+// name within the project ("store/record_file.cc").
+std::string SourceName(const char* file) {
+  const std::string path = file != nullptr ? file : "";
+  const std::size_t last = path.rfind('/');
+  if (last == std::string::npos || last == 0) return path;
+  const std::size_t folder = path.rfind('/', last - 1);
+  return folder == std::string::npos ? path : path.substr(folder + 1);
+}
+
+// The error being handled, as the sysop's log tells it.
+ErrorNote NoteOfError() {
+  const World& w = world();
+  ErrorNote note;
+  note.code = STRINGS.error_code;
+  note.location = STRINGS.error_location;
+  note.source = w.error_source;
+  if (const char* dir = std::getenv("KX50_DROP_DIR")) note.node = dir;
+  if (local_mode == 1) {
+    note.line = "local";
+  } else {
+    note.line = com_port.str();
+  }
+  note.pid = static_cast<long>(::getpid());
+  note.player = caller_name.str();
+  note.slot = player_slot;
+  note.detail = w.error_detail;
+  return note;
+}
+
+// Appends the error's line to kx50.ERR in the game folder, and the same
+// error, at the same time stamp, with what failed to the sysop's log.
 void AppendErrorLog() {
   if (STRINGS.error_code <= 0) return;
   const Date date = CallClock().Today();
-  const std::string line =
-      ErrorLogLine(STRINGS.error_code, STRINGS.error_location, date, Now());
-  const int fd = ::openat(GameFolder().fd(), "kx50.ERR", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;  // an error while logging is not handled further
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  const double now = Now();
+  AppendToLog("kx50.ERR", ErrorLogLine(STRINGS.error_code, STRINGS.error_location, date, now));
+  AppendToLog(kSysopLogFile, SysopLogLine(NoteOfError(), date, now));
 }
 }  // namespace
 
@@ -115,6 +150,8 @@ void Attach(const Seams& seams) {
   w.exiting = false;
   w.caller_gone = false;
   w.utf8_output = false;
+  w.error_detail.clear();
+  w.error_source.clear();
   static const store::Folder kCurrentFolder;
   if (!w.seams.folder) w.seams.folder = &kCurrentFolder;
   LocalConsole().SetWindow(1, 24);
@@ -132,6 +169,109 @@ Clock& CallClock() { return *internal::world().seams.clock; }
 const store::Folder& GameFolder() { return *internal::world().seams.folder; }
 Line* CallerLine() { return internal::world().line.get(); }
 
+namespace {
+
+// The date and time of an error as both logs write them: "03-14-2025" and
+// "21:07:45". A time of day outside 0..86400 (or none) is midnight.
+struct Stamp {
+  char date[16];
+  char time[16];
+};
+Stamp StampOf(const Date& date, double seconds) {
+  const long whole = seconds >= 0 && seconds < 86400 ? static_cast<long>(std::floor(seconds)) : 0;
+  Stamp stamp;
+  std::snprintf(stamp.date, sizeof stamp.date, "%02d-%02d-%04d", date.month % 100, date.day % 100,
+                date.year % 10000);
+  std::snprintf(stamp.time, sizeof stamp.time, "%02ld:%02ld:%02ld", (whole / 3600) % 24,
+                (whole / 60) % 60, whole % 60);
+  return stamp;
+}
+
+// Length of the UTF-8 character starting text[i], or 0 when none starts
+// there (a stray byte, a cut or overlong sequence, a surrogate).
+std::size_t Utf8Length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t b = byte(i);
+  std::size_t n = 0;
+  char32_t c = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2, c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3, c = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4, c = b & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return n;
+}
+
+// True when text is all UTF-8 without the C1 controls (U+0080..U+009F),
+// which a terminal may act on as it acts on ESC.
+bool PlainUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<uint8_t>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = Utf8Length(text, i);
+    if (n == 0) return false;
+    if (n == 2 && static_cast<uint8_t>(text[i]) == 0xC2 && static_cast<uint8_t>(text[i + 1]) < 0xA0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// text quoted for the sysop's log: control bytes as \xHH, a backslash as
+// \\ and a quote as \"; text in UTF-8 kept, any other text read as the PC
+// character set. At most limit bytes between the quotes; a longer text is
+// cut at a whole character and ends in "...".
+std::string Quoted(std::string_view text, std::size_t limit) {
+  const bool utf8 = PlainUtf8(text);
+  std::string out = "\"";
+  const std::size_t room = limit >= 3 ? limit - 3 : 0;  // bytes left for text once "..." is due
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    std::string piece;
+    std::size_t step = 1;
+    if (b < 0x20 || b == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      piece = hex;
+    } else if (b == '\\' || b == '"') {
+      piece = {'\\', static_cast<char>(b)};
+    } else if (b < 0x80) {
+      piece = static_cast<char>(b);
+    } else if (utf8) {
+      step = Utf8Length(text, i);
+      piece = std::string(text.substr(i, step));
+    } else {
+      AppendUtf8(piece, Cp437ToUnicode(b));
+    }
+    // The rest must fit whole, or this piece must leave room for the "...".
+    const bool last = i + step == text.size();
+    if (used + piece.size() > (last ? limit : room)) {
+      out += "...";
+      break;
+    }
+    out += piece;
+    used += piece.size();
+    i += step;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
 std::string ErrorLogLine(int code, int location, const Date& date, double seconds) {
   auto number = [](long n) {
     std::string text(n < 0 ? "" : " ");
@@ -139,13 +279,29 @@ std::string ErrorLogLine(int code, int location, const Date& date, double second
     text += ' ';
     return text;
   };
-  // A time of day outside 0..86400 (or none) is shown as midnight.
-  const long whole = seconds >= 0 && seconds < 86400 ? static_cast<long>(std::floor(seconds)) : 0;
-  char when[64];
-  std::snprintf(when, sizeof when, "%02d-%02d-%04d AT %02ld:%02ld:%02ld", date.month, date.day,
-                date.year, (whole / 3600) % 24, (whole / 60) % 60, whole % 60);
-  return "ERROR " + number(code) + " AT LINE " + number(location) + " ON " + when +
-         " IN KESTRAVA 5.0\r\n";
+  const Stamp stamp = StampOf(date, seconds);
+  return "ERROR " + number(code) + " AT LINE " + number(location) + " ON " + stamp.date + " AT " +
+         stamp.time + " IN KESTRAVA 5.0\r\n";
+}
+
+std::string SysopLogLine(const ErrorNote& note, const Date& date, double seconds) {
+  // Room for each free text between its quotes: with the numbers and names
+  // the line stays below kMaxSysopLogLine however long the texts.
+  constexpr std::size_t kSourceRoom = 64, kNodeRoom = 160, kLineRoom = 16, kPlayerRoom = 96;
+  constexpr std::size_t kDetailRoom = 512;
+  const Stamp stamp = StampOf(date, seconds);
+  std::string line = std::string(stamp.date) + " " + stamp.time;
+  line += " code=" + std::to_string(note.code);
+  line += " at=" + std::to_string(note.location);
+  line += " source=" + Quoted(note.source, kSourceRoom);
+  line += " node=" + Quoted(note.node, kNodeRoom);
+  line += " line=" + Quoted(note.line, kLineRoom);
+  line += " pid=" + std::to_string(note.pid);
+  line += " player=" + Quoted(note.player, kPlayerRoom);
+  line += " slot=" + std::to_string(note.slot);
+  line += " detail=" + Quoted(note.detail, kDetailRoom);
+  line += '\n';
+  return line;
 }
 
 void ErrorTrap(const RunError& error) {
@@ -153,6 +309,8 @@ void ErrorTrap(const RunError& error) {
   if (w.exiting) internal::EndWithoutWords();
   STRINGS.error_code = static_cast<int16_t>(error.code());
   STRINGS.error_location = error.location();
+  w.error_detail = error.what();
+  w.error_source = internal::SourceName(error.file());
   w.exiting = true;
   try {
     std::string first = ErrorFirstLine(error.code());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "door/door.h"
@@ -21,6 +22,10 @@ struct World {
   // The caller's terminal reads UTF-8 (KX50_CHARSET=utf-8): the PC character
   // set's bytes from 128 on go out as their UTF-8 characters.
   bool utf8_output = false;
+  // The error being handled, for the sysop's log: its own words and the
+  // source file that raised it.
+  std::string error_detail;
+  std::string error_source;
 };
 World& world();
 
