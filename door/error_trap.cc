@@ -235,39 +235,33 @@ bool PlainUtf8(std::string_view text) {
 // cut at a whole character and ends in "...".
 std::string Quoted(std::string_view text, std::size_t limit) {
   const bool utf8 = PlainUtf8(text);
-  std::string out = "\"";
-  const std::size_t room = limit >= 3 ? limit - 3 : 0;  // bytes left for text once "..." is due
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < text.size();) {
+  const std::size_t room = limit >= 3 ? limit - 3 : 0;  // bytes of text before a "..."
+  std::string body;
+  std::size_t cut = 0;  // the longest whole-piece start of body within room
+  std::size_t i = 0;
+  while (i < text.size() && body.size() <= limit) {
     const uint8_t b = static_cast<uint8_t>(text[i]);
-    std::string piece;
     std::size_t step = 1;
     if (b < 0x20 || b == 0x7F) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      piece = hex;
+      body += hex;
     } else if (b == '\\' || b == '"') {
-      piece = {'\\', static_cast<char>(b)};
+      body += '\\';
+      body += static_cast<char>(b);
     } else if (b < 0x80) {
-      piece = static_cast<char>(b);
+      body += static_cast<char>(b);
     } else if (utf8) {
       step = Utf8Length(text, i);
-      piece = std::string(text.substr(i, step));
+      body += text.substr(i, step);
     } else {
-      AppendUtf8(piece, Cp437ToUnicode(b));
+      AppendUtf8(body, Cp437ToUnicode(b));
     }
-    // The rest must fit whole, or this piece must leave room for the "...".
-    const bool last = i + step == text.size();
-    if (used + piece.size() > (last ? limit : room)) {
-      out += "...";
-      break;
-    }
-    out += piece;
-    used += piece.size();
     i += step;
+    if (body.size() <= room) cut = body.size();
   }
-  out += '"';
-  return out;
+  if (i < text.size() || body.size() > limit) body = body.substr(0, cut) + "...";
+  return "\"" + body + "\"";
 }
 
 }  // namespace
