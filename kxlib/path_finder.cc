@@ -27,104 +27,113 @@ struct Galaxy {
   }
 };
 
-// The connections turned round: for each sector, the sectors with a
-// connection to it, each once. Built when the table is new, not per call.
-struct ReverseIndex {
-  uint32_t version;     // GAME.connections_version it was built for; 0 = none
-  int sector_count;     // the sector count it was built for
-  int32_t start[kMostSectors + 2];         // from[start[x] .. start[x+1]) lead to x
-  int16_t from[kMostSectors * kLinks];     // the leading sectors, grouped by target
-  int32_t fill[kMostSectors + 1];          // while building: where x's next entry goes
+// The connection table as the search from both ends reads it, built when the
+// table is new, not per call: for each sector the sectors it leads to, each
+// once, in the order of their first position (a later entry for the same
+// sector can never come first), and the sectors that lead to it, each once.
+struct Index {
+  uint32_t version;  // GAME.connections_version it was built for; 0 = none
+  int sector_count;  // the sector count it was built for
+  int32_t ahead_start[kMostSectors + 2];   // to[ahead_start[x] .. ahead_start[x+1]): where x leads
+  int16_t to[kMostSectors * kLinks];
+  int32_t behind_start[kMostSectors + 2];  // from[behind_start[x] .. behind_start[x+1]): what leads to x
+  int16_t from[kMostSectors * kLinks];
+  int32_t fill[kMostSectors + 1];          // while building: where x's next entry in from goes
 };
-ReverseIndex reverse;
+Index index;
 
-void BuildReverseIndex(const Galaxy& g) {
+void BuildIndex(const Galaxy& g) {
   const int n = g.sector_count;
-  std::fill(reverse.start, reverse.start + n + 2, 0);
-  // Counts first (shifted by one), then offsets, then the entries.
+  std::fill(index.behind_start, index.behind_start + n + 2, 0);
+  // The forward lists, and the counts of the backward ones (shifted by one).
+  int32_t at = 0;
   for (int x = 1; x <= n; ++x) {
+    index.ahead_start[x] = at;
     for (int j = 1; j <= kLinks; ++j) {
       const int y = g.Link(x, j);
-      bool repeat = y == 0;
-      for (int i = 1; i < j && !repeat; ++i) repeat = g.Link(x, i) == y;
-      if (!repeat) ++reverse.start[y + 1];
+      if (y == 0 || std::find(index.to + index.ahead_start[x], index.to + at, y) != index.to + at) continue;
+      index.to[at++] = static_cast<int16_t>(y);
+      ++index.behind_start[y + 1];
     }
   }
-  for (int x = 1; x <= n + 1; ++x) reverse.start[x] += reverse.start[x - 1];
-  std::copy(reverse.start, reverse.start + n + 1, reverse.fill);
+  index.ahead_start[n + 1] = at;
+  for (int x = 1; x <= n + 1; ++x) index.behind_start[x] += index.behind_start[x - 1];
+  std::copy(index.behind_start, index.behind_start + n + 1, index.fill);
   for (int x = 1; x <= n; ++x) {
-    for (int j = 1; j <= kLinks; ++j) {
-      const int y = g.Link(x, j);
-      bool repeat = y == 0;
-      for (int i = 1; i < j && !repeat; ++i) repeat = g.Link(x, i) == y;
-      if (!repeat) reverse.from[reverse.fill[y]++] = static_cast<int16_t>(x);
+    for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
+      index.from[index.fill[index.to[r]]++] = static_cast<int16_t>(x);
     }
   }
-  reverse.sector_count = n;
+  index.sector_count = n;
 }
 
-// The reverse index of the table as it is now. A table whose version is 0
-// (nobody said it is new) is indexed afresh each time.
-void UpdateReverseIndex(const Galaxy& g) {
+// The index of the table as it is now. A table whose version is 0 (nobody
+// said it is new) is indexed afresh each time.
+void UpdateIndex(const Galaxy& g) {
   const uint32_t version = GAME.connections_version;
-  if (version != 0 && version == reverse.version && g.sector_count == reverse.sector_count) return;
-  BuildReverseIndex(g);
-  reverse.version = version;
+  if (version != 0 && version == index.version && g.sector_count == index.sector_count) return;
+  BuildIndex(g);
+  index.version = version;
 }
 
 // Working state kept from call to call, so that a search allocates nothing.
 // A mark belongs to the running search when it is at least base: it is then
-// base + the sector's distance in jumps (kDead: leads to no shortest route).
-constexpr uint32_t kMarkSpan = 16;  // base advances by this much per search
-constexpr uint32_t kDead = kMarkSpan - 1;
+// base + the sector's distance in jumps (base + kDead: the sector leads to no
+// shortest route).
+constexpr uint16_t kMarkSpan = 16;  // base advances by this much per search
+constexpr uint16_t kDead = kMarkSpan - 1;
+struct Marks {
+  uint16_t ahead;   // base + jumps from the start
+  uint16_t behind;  // base + jumps to the target
+};
 struct SearchState {
-  uint32_t base;                           // the running search's marks start here
-  uint32_t ahead[kMostSectors + 1];        // base + jumps from the start
-  uint32_t behind[kMostSectors + 1];       // base + jumps to the target
+  uint16_t base;                           // the running search's marks start here
+  Marks mark[kMostSectors + 1];
   int16_t ahead_queue[kMostSectors + 1];   // the sectors reached from the start, by distance
   int16_t behind_queue[kMostSectors + 1];  // the sectors that reach the target, by distance
 };
 SearchState state;
 
 void NewSearch() {
-  state.base += kMarkSpan;
+  state.base = static_cast<uint16_t>(state.base + kMarkSpan);
   if (state.base >= kMarkSpan) return;
-  // After 2^28 searches old marks could look current: forget them all.
-  std::fill(std::begin(state.ahead), std::end(state.ahead), 0u);
-  std::fill(std::begin(state.behind), std::end(state.behind), 0u);
+  // After 4096 searches old marks could look current: forget them all.
+  std::fill(std::begin(state.mark), std::end(state.mark), Marks{0, 0});
   state.base = kMarkSpan;
 }
+
+bool AheadReached(int x) { return state.mark[x].ahead >= state.base && state.mark[x].ahead != state.base + kDead; }
+bool BehindReached(int x) { return state.mark[x].behind >= state.base; }
+int AheadDepth(int x) { return state.mark[x].ahead - state.base; }
+int BehindDepth(int x) { return state.mark[x].behind - state.base; }
 
 // One side's breadth-first search: the queue holds its sectors in order of
 // distance, the current frontier (all at distance depth) in [head, tail).
 struct Side {
-  uint32_t* mark;
   int16_t* queue;
   int head = 0;
   int tail = 1;
   int depth = 0;
-  long cost = 0;  // connections the frontier's expansion will look at
-
-  bool Reached(int x) const { return mark[x] >= state.base && mark[x] != state.base + kDead; }
-  int Depth(int x) const { return static_cast<int>(mark[x] - state.base); }
+  long cost = 0;  // index entries the frontier's expansion will look at
 };
 
 // Widens the forward side by one jump. Returns a sector the other side has
 // reached as soon as one is met (the rest of the layer is left unexplored),
 // else 0.
-int ExpandAhead(const Galaxy& g, Side& ahead, const Side& behind) {
+int ExpandAhead(Side& ahead) {
   const int end = ahead.tail;
-  const uint32_t next = state.base + static_cast<uint32_t>(ahead.depth + 1);
+  const auto next = static_cast<uint16_t>(state.base + ahead.depth + 1);
   long cost = 0;
   for (int q = ahead.head; q < end; ++q) {
     const int x = ahead.queue[q];
-    for (int j = 1; j <= kLinks; ++j) {
-      const int y = g.Link(x, j);
-      if (y == 0 || ahead.mark[y] >= state.base) continue;
-      if (behind.Reached(y)) return y;
-      ahead.mark[y] = next;
+    for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
+      const int y = index.to[r];
+      Marks& m = state.mark[y];
+      if (m.ahead >= state.base) continue;
+      if (m.behind >= state.base) return y;
+      m.ahead = next;
       ahead.queue[ahead.tail++] = static_cast<int16_t>(y);
-      cost += kLinks;
+      cost += index.ahead_start[y + 1] - index.ahead_start[y];
     }
   }
   ahead.head = end;
@@ -135,20 +144,21 @@ int ExpandAhead(const Galaxy& g, Side& ahead, const Side& behind) {
 
 // Widens the backward side by one jump, the whole layer always; true when it
 // met a sector the forward side has reached.
-bool ExpandBehind(Side& behind, const Side& ahead) {
+bool ExpandBehind(Side& behind) {
   const int end = behind.tail;
-  const uint32_t next = state.base + static_cast<uint32_t>(behind.depth + 1);
+  const auto next = static_cast<uint16_t>(state.base + behind.depth + 1);
   long cost = 0;
   bool met = false;
   for (int q = behind.head; q < end; ++q) {
     const int x = behind.queue[q];
-    for (int32_t r = reverse.start[x]; r < reverse.start[x + 1]; ++r) {
-      const int y = reverse.from[r];
-      if (behind.mark[y] >= state.base) continue;
-      behind.mark[y] = next;
+    for (int32_t r = index.behind_start[x]; r < index.behind_start[x + 1]; ++r) {
+      const int y = index.from[r];
+      Marks& m = state.mark[y];
+      if (m.behind >= state.base) continue;
+      m.behind = next;
       behind.queue[behind.tail++] = static_cast<int16_t>(y);
-      cost += reverse.start[y + 1] - reverse.start[y];
-      met = met || ahead.Reached(y);
+      cost += index.behind_start[y + 1] - index.behind_start[y];
+      met = met || m.ahead >= state.base;
     }
   }
   behind.head = end;
@@ -163,40 +173,39 @@ bool ExpandBehind(Side& behind, const Side& ahead) {
 // walk[k]. Every sector on the way lies on a shortest route, so the first
 // extension found in position order is that of the first shortest route. A
 // sector found to lead nowhere is not tried again.
-bool ExtendAhead(const Galaxy& g, const Side& ahead, const Side& behind, int16_t* walk, int k, int a) {
+bool ExtendAhead(int behind_depth, int16_t* walk, int k, int a) {
   const int x = walk[k];
-  for (int j = 1; j <= kLinks; ++j) {
-    const int y = g.Link(x, j);
-    if (y == 0) continue;
+  for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
+    const int y = index.to[r];
     if (k + 1 == a) {
       // Every sector the backward side reached at its full depth is at least
       // a jumps from the start: the searches met no sooner.
-      if (behind.Reached(y) && behind.Depth(y) == behind.depth) {
+      if (BehindReached(y) && BehindDepth(y) == behind_depth) {
         walk[a] = static_cast<int16_t>(y);
         return true;
       }
       continue;
     }
-    if (!ahead.Reached(y) || ahead.Depth(y) != k + 1) continue;
+    if (!AheadReached(y) || AheadDepth(y) != k + 1) continue;
     walk[k + 1] = static_cast<int16_t>(y);
-    if (ExtendAhead(g, ahead, behind, walk, k + 1, a)) return true;
-    ahead.mark[y] = state.base + kDead;
+    if (ExtendAhead(behind_depth, walk, k + 1, a)) return true;
+    state.mark[y].ahead = static_cast<uint16_t>(state.base + kDead);
   }
   return false;
 }
 
 // Jumps of the shortest route from s to t (t neither s nor next to it) into
 // walk[1..], or 0 when it is more than kLongest jumps or there is none.
-int ShortestRoute(const Galaxy& g, int s, int t, int16_t* walk) {
+int ShortestRoute(int s, int t, int16_t* walk) {
   NewSearch();
-  Side ahead{state.ahead, state.ahead_queue};
-  Side behind{state.behind, state.behind_queue};
-  ahead.mark[s] = state.base;
+  Side ahead{state.ahead_queue};
+  Side behind{state.behind_queue};
+  state.mark[s].ahead = state.base;
   ahead.queue[0] = static_cast<int16_t>(s);
-  ahead.cost = kLinks;
-  behind.mark[t] = state.base;
+  ahead.cost = index.ahead_start[s + 1] - index.ahead_start[s];
+  state.mark[t].behind = state.base;
   behind.queue[0] = static_cast<int16_t>(t);
-  behind.cost = reverse.start[t + 1] - reverse.start[t];
+  behind.cost = index.behind_start[t + 1] - index.behind_start[t];
   // One layer at a time on the cheaper side, until the two meet.
   int meet = 0;
   bool met = false;
@@ -204,25 +213,25 @@ int ShortestRoute(const Galaxy& g, int s, int t, int16_t* walk) {
     if (ahead.head == ahead.tail || behind.head == behind.tail) return 0;
     if (ahead.depth + behind.depth == kLongest) return 0;
     if (ahead.cost <= behind.cost) {
-      meet = ExpandAhead(g, ahead, behind);
+      meet = ExpandAhead(ahead);
       met = meet != 0;
     } else {
-      met = ExpandBehind(behind, ahead);
+      met = ExpandBehind(behind);
     }
   }
   int a = ahead.depth;  // jumps from the start to the meeting layer
   if (meet != 0) ++a;   // met while widening the forward side
   const int d = a + behind.depth;
   walk[0] = static_cast<int16_t>(s);
-  if (a > 0 && !ExtendAhead(g, ahead, behind, walk, 0, a)) return 0;  // cannot happen
+  if (a > 0 && !ExtendAhead(behind.depth, walk, 0, a)) return 0;  // cannot happen
   // From the meeting layer on, each jump the lowest position one jump nearer.
   for (int k = a; k < d; ++k) {
     const int x = walk[k];
     const int nearer = d - k - 1;
     int y = 0;
-    for (int j = 1; j <= kLinks && y == 0; ++j) {
-      const int z = g.Link(x, j);
-      if (z != 0 && behind.Reached(z) && behind.Depth(z) == nearer) y = z;
+    for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1] && y == 0; ++r) {
+      const int z = index.to[r];
+      if (BehindReached(z) && BehindDepth(z) == nearer) y = z;
     }
     if (y == 0) return 0;  // cannot happen
     walk[k + 1] = static_cast<int16_t>(y);
@@ -267,8 +276,8 @@ int Route(const Galaxy& g, int s, int t, int16_t* walk) {
     }
     return 0;
   }
-  UpdateReverseIndex(g);
-  return ShortestRoute(g, s, t, walk);
+  UpdateIndex(g);
+  return ShortestRoute(s, t, walk);
 }
 
 // NumText of a sector number (1..32767): a blank and the digits.
