@@ -67,28 +67,23 @@ void BuildIndex(const Galaxy& g) {
   index.sector_count = n;
 }
 
-// The index of the table as it is now. A table whose version is 0 (nobody
-// said it is new) is indexed afresh each time.
-void UpdateIndex(const Galaxy& g) {
-  const uint32_t version = GAME.connections_version;
-  if (version != 0 && version == index.version && g.sector_count == index.sector_count) return;
-  BuildIndex(g);
-  index.version = version;
-}
-
 // Working state kept from call to call, so that a search allocates nothing.
 // A mark belongs to the running search when it is at least base: it is then
 // base + the sector's distance in jumps (base + kDead: the sector leads to no
 // shortest route).
 constexpr uint16_t kMarkSpan = 16;  // base advances by this much per search
 constexpr uint16_t kDead = kMarkSpan - 1;
-struct Marks {
+// What the search reads of a sector, side by side: its two marks and, from
+// the index, how many sectors it leads to and how many lead to it.
+struct Cell {
   uint16_t ahead;   // base + jumps from the start
   uint16_t behind;  // base + jumps to the target
+  uint16_t out;     // sectors it leads to, 0..6
+  uint16_t in;      // sectors that lead to it, 0..kMostSectors
 };
 struct SearchState {
   uint16_t base;                           // the running search's marks start here
-  Marks mark[kMostSectors + 1];
+  Cell mark[kMostSectors + 1];
   int16_t ahead_queue[kMostSectors + 1];   // the sectors reached from the start, by distance
   int16_t behind_queue[kMostSectors + 1];  // the sectors that reach the target, by distance
 };
@@ -98,8 +93,21 @@ void NewSearch() {
   state.base = static_cast<uint16_t>(state.base + kMarkSpan);
   if (state.base >= kMarkSpan) return;
   // After 4096 searches old marks could look current: forget them all.
-  std::fill(std::begin(state.mark), std::end(state.mark), Marks{0, 0});
+  for (Cell& c : state.mark) c.ahead = c.behind = 0;
   state.base = kMarkSpan;
+}
+
+// The index of the table as it is now. A table whose version is 0 (nobody
+// said it is new) is indexed afresh each time.
+void UpdateIndex(const Galaxy& g) {
+  const uint32_t version = GAME.connections_version;
+  if (version != 0 && version == index.version && g.sector_count == index.sector_count) return;
+  BuildIndex(g);
+  index.version = version;
+  for (int x = 1; x <= g.sector_count; ++x) {
+    state.mark[x].out = static_cast<uint16_t>(index.ahead_start[x + 1] - index.ahead_start[x]);
+    state.mark[x].in = static_cast<uint16_t>(index.behind_start[x + 1] - index.behind_start[x]);
+  }
 }
 
 bool AheadReached(int x) { return state.mark[x].ahead >= state.base && state.mark[x].ahead != state.base + kDead; }
@@ -119,24 +127,30 @@ struct Side {
 
 // Widens the forward side by one jump. Returns a sector the other side has
 // reached as soon as one is met (the rest of the layer is left unexplored),
-// else 0.
+// else 0. Written without branches where it can be: whether a sector is new
+// is a coin toss.
 int ExpandAhead(Side& ahead) {
+  const uint16_t base = state.base;
+  const auto next = static_cast<uint16_t>(base + ahead.depth + 1);
   const int end = ahead.tail;
-  const auto next = static_cast<uint16_t>(state.base + ahead.depth + 1);
+  int tail = ahead.tail;
   long cost = 0;
   for (int q = ahead.head; q < end; ++q) {
     const int x = ahead.queue[q];
     for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
       const int y = index.to[r];
-      Marks& m = state.mark[y];
-      if (m.ahead >= state.base) continue;
-      if (m.behind >= state.base) return y;
-      m.ahead = next;
-      ahead.queue[ahead.tail++] = static_cast<int16_t>(y);
-      cost += index.ahead_start[y + 1] - index.ahead_start[y];
+      Cell& c = state.mark[y];
+      const uint16_t mark = c.ahead;
+      const bool fresh = mark < base;
+      if (fresh & (c.behind >= base)) return y;
+      c.ahead = fresh ? next : mark;
+      ahead.queue[tail] = static_cast<int16_t>(y);
+      tail += fresh;
+      cost += fresh ? c.out : 0;
     }
   }
   ahead.head = end;
+  ahead.tail = tail;
   ++ahead.depth;
   ahead.cost = cost;
   return 0;
@@ -145,26 +159,58 @@ int ExpandAhead(Side& ahead) {
 // Widens the backward side by one jump, the whole layer always; true when it
 // met a sector the forward side has reached.
 bool ExpandBehind(Side& behind) {
+  const uint16_t base = state.base;
+  const auto next = static_cast<uint16_t>(base + behind.depth + 1);
   const int end = behind.tail;
-  const auto next = static_cast<uint16_t>(state.base + behind.depth + 1);
+  int tail = behind.tail;
   long cost = 0;
   bool met = false;
   for (int q = behind.head; q < end; ++q) {
     const int x = behind.queue[q];
     for (int32_t r = index.behind_start[x]; r < index.behind_start[x + 1]; ++r) {
       const int y = index.from[r];
-      Marks& m = state.mark[y];
-      if (m.behind >= state.base) continue;
-      m.behind = next;
-      behind.queue[behind.tail++] = static_cast<int16_t>(y);
-      cost += index.behind_start[y + 1] - index.behind_start[y];
-      met = met || m.ahead >= state.base;
+      Cell& c = state.mark[y];
+      const uint16_t mark = c.behind;
+      const bool fresh = mark < base;
+      c.behind = fresh ? next : mark;
+      behind.queue[tail] = static_cast<int16_t>(y);
+      tail += fresh;
+      cost += fresh ? c.in : 0;
+      met |= fresh & (c.ahead >= base);
     }
   }
   behind.head = end;
+  behind.tail = tail;
   ++behind.depth;
   behind.cost = cost;
   return met;
+}
+
+// The last jump the range allows, looked at without widening anything: a
+// sector of the forward frontier leads to that the backward side has
+// reached, or 0.
+int TouchAhead(const Side& ahead) {
+  const uint16_t base = state.base;
+  for (int q = ahead.head; q < ahead.tail; ++q) {
+    const int x = ahead.queue[q];
+    for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
+      if (state.mark[index.to[r]].behind >= base) return index.to[r];
+    }
+  }
+  return 0;
+}
+
+// The same from the backward frontier: true when a sector leading to it has
+// been reached from the start.
+bool TouchBehind(const Side& behind) {
+  const uint16_t base = state.base;
+  for (int q = behind.head; q < behind.tail; ++q) {
+    const int x = behind.queue[q];
+    for (int32_t r = index.behind_start[x]; r < index.behind_start[x + 1]; ++r) {
+      if (state.mark[index.from[r]].ahead >= base) return true;
+    }
+  }
+  return false;
 }
 
 // Extends walk[0..k] (walk[k] at distance k from the start) to a sector at
@@ -202,22 +248,26 @@ int ShortestRoute(int s, int t, int16_t* walk) {
   Side behind{state.behind_queue};
   state.mark[s].ahead = state.base;
   ahead.queue[0] = static_cast<int16_t>(s);
-  ahead.cost = index.ahead_start[s + 1] - index.ahead_start[s];
+  ahead.cost = state.mark[s].out;
   state.mark[t].behind = state.base;
   behind.queue[0] = static_cast<int16_t>(t);
-  behind.cost = index.behind_start[t + 1] - index.behind_start[t];
+  behind.cost = state.mark[t].in;
   // One layer at a time on the cheaper side, until the two meet.
   int meet = 0;
   bool met = false;
   while (!met) {
     if (ahead.head == ahead.tail || behind.head == behind.tail) return 0;
     if (ahead.depth + behind.depth == kLongest) return 0;
+    // The jump that reaches the end of the range widens a side only when
+    // the two meet there.
+    const bool last = ahead.depth + behind.depth + 1 == kLongest;
     if (ahead.cost <= behind.cost) {
-      meet = ExpandAhead(ahead);
+      meet = last ? TouchAhead(ahead) : ExpandAhead(ahead);
       met = meet != 0;
     } else {
-      met = ExpandBehind(behind);
+      met = last ? TouchBehind(behind) && ExpandBehind(behind) : ExpandBehind(behind);
     }
+    if (last && !met) return 0;
   }
   int a = ahead.depth;  // jumps from the start to the meeting layer
   if (meet != 0) ++a;   // met while widening the forward side
