@@ -39,7 +39,7 @@ void ResetSharedBlocks() {
 namespace kx {
 
 void NewConnectionTable() {
-  // A number never given out before in this process, and never 0.
+  // A number not given out in this process's last 2^32 - 1 loads, and never 0.
   if (++last_connections_version == 0) ++last_connections_version;
   GAME.connections_version = last_connections_version;
 }
