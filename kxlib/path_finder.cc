@@ -34,8 +34,10 @@ struct Galaxy {
 struct Index {
   uint32_t version;  // GAME.connections_version it was built for; 0 = none
   int sector_count;  // the sector count it was built for
-  int32_t ahead_start[kMostSectors + 2];   // to[ahead_start[x] .. ahead_start[x+1]): where x leads
-  int16_t to[kMostSectors * kLinks];
+  // to[x]: the sectors x leads to, then 0 in the positions left over.
+  struct Row {
+    int16_t to[kLinks];
+  } to[kMostSectors + 1];
   int32_t behind_start[kMostSectors + 2];  // from[behind_start[x] .. behind_start[x+1]): what leads to x
   int16_t from[kMostSectors * kLinks];
   int32_t fill[kMostSectors + 1];          // while building: where x's next entry in from goes
@@ -46,22 +48,22 @@ void BuildIndex(const Galaxy& g) {
   const int n = g.sector_count;
   std::fill(index.behind_start, index.behind_start + n + 2, 0);
   // The forward lists, and the counts of the backward ones (shifted by one).
-  int32_t at = 0;
   for (int x = 1; x <= n; ++x) {
-    index.ahead_start[x] = at;
+    int16_t* row = index.to[x].to;
+    int at = 0;
     for (int j = 1; j <= kLinks; ++j) {
       const int y = g.Link(x, j);
-      if (y == 0 || std::find(index.to + index.ahead_start[x], index.to + at, y) != index.to + at) continue;
-      index.to[at++] = static_cast<int16_t>(y);
+      if (y == 0 || std::find(row, row + at, y) != row + at) continue;
+      row[at++] = static_cast<int16_t>(y);
       ++index.behind_start[y + 1];
     }
+    std::fill(row + at, row + kLinks, int16_t{0});
   }
-  index.ahead_start[n + 1] = at;
   for (int x = 1; x <= n + 1; ++x) index.behind_start[x] += index.behind_start[x - 1];
   std::copy(index.behind_start, index.behind_start + n + 1, index.fill);
   for (int x = 1; x <= n; ++x) {
-    for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
-      index.from[index.fill[index.to[r]]++] = static_cast<int16_t>(x);
+    for (const int16_t y : index.to[x].to) {
+      if (y != 0) index.from[index.fill[y]++] = static_cast<int16_t>(x);
     }
   }
   index.sector_count = n;
@@ -105,7 +107,8 @@ void UpdateIndex(const Galaxy& g) {
   BuildIndex(g);
   index.version = version;
   for (int x = 1; x <= g.sector_count; ++x) {
-    state.mark[x].out = static_cast<uint16_t>(index.ahead_start[x + 1] - index.ahead_start[x]);
+    state.mark[x].out = static_cast<uint16_t>(std::count_if(std::begin(index.to[x].to), std::end(index.to[x].to),
+                                                            [](int16_t y) { return y != 0; }));
     state.mark[x].in = static_cast<uint16_t>(index.behind_start[x + 1] - index.behind_start[x]);
   }
 }
@@ -137,8 +140,8 @@ int ExpandAhead(Side& ahead) {
   long cost = 0;
   for (int q = ahead.head; q < end; ++q) {
     const int x = ahead.queue[q];
-    for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
-      const int y = index.to[r];
+    for (const int16_t y : index.to[x].to) {
+      if (y == 0) break;
       Cell& c = state.mark[y];
       const uint16_t mark = c.ahead;
       const bool fresh = mark < base;
@@ -193,8 +196,9 @@ int TouchAhead(const Side& ahead) {
   const uint16_t base = state.base;
   for (int q = ahead.head; q < ahead.tail; ++q) {
     const int x = ahead.queue[q];
-    for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
-      if (state.mark[index.to[r]].behind >= base) return index.to[r];
+    for (const int16_t y : index.to[x].to) {
+      if (y == 0) break;
+      if (state.mark[y].behind >= base) return y;
     }
   }
   return 0;
@@ -221,8 +225,8 @@ bool TouchBehind(const Side& behind) {
 // sector found to lead nowhere is not tried again.
 bool ExtendAhead(int behind_depth, int16_t* walk, int k, int a) {
   const int x = walk[k];
-  for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1]; ++r) {
-    const int y = index.to[r];
+  for (const int16_t y : index.to[x].to) {
+    if (y == 0) break;
     if (k + 1 == a) {
       // Every sector the backward side reached at its full depth is at least
       // a jumps from the start: the searches met no sooner.
@@ -279,8 +283,9 @@ int ShortestRoute(int s, int t, int16_t* walk) {
     const int x = walk[k];
     const int nearer = d - k - 1;
     int y = 0;
-    for (int32_t r = index.ahead_start[x]; r < index.ahead_start[x + 1] && y == 0; ++r) {
-      const int z = index.to[r];
+    for (int j = 0; j < kLinks && y == 0; ++j) {
+      const int z = index.to[x].to[j];
+      if (z == 0) break;
       if (BehindReached(z) && BehindDepth(z) == nearer) y = z;
     }
     if (y == 0) return 0;  // cannot happen
