@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "store/run_error.h"
 #include "store/shared_blocks.h"
 
 namespace kx::kxlib {
@@ -244,6 +246,13 @@ bool ExtendAhead(int behind_depth, int16_t* walk, int k, int a) {
   return false;
 }
 
+// The searches met, yet no route leads through the meeting layer: the index
+// does not match the table. Never seen; raised rather than a wrong answer.
+[[noreturn]] void NoRouteThroughTheMeeting(int s, int t) {
+  throw RunError(kIllegalFunctionCall, "path finder: no route from " + std::to_string(s) + " to " +
+                                           std::to_string(t) + " through the sectors both searches reached");
+}
+
 // Jumps of the shortest route from s to t (t neither s nor next to it) into
 // walk[1..], or 0 when it is more than kLongest jumps or there is none.
 int ShortestRoute(int s, int t, int16_t* walk) {
@@ -277,7 +286,7 @@ int ShortestRoute(int s, int t, int16_t* walk) {
   if (meet != 0) ++a;   // met while widening the forward side
   const int d = a + behind.depth;
   walk[0] = static_cast<int16_t>(s);
-  if (a > 0 && !ExtendAhead(behind.depth, walk, 0, a)) return 0;  // cannot happen
+  if (a > 0 && !ExtendAhead(behind.depth, walk, 0, a)) NoRouteThroughTheMeeting(s, t);
   // From the meeting layer on, each jump the lowest position one jump nearer.
   for (int k = a; k < d; ++k) {
     const int x = walk[k];
@@ -288,7 +297,7 @@ int ShortestRoute(int s, int t, int16_t* walk) {
       if (z == 0) break;
       if (BehindReached(z) && BehindDepth(z) == nearer) y = z;
     }
-    if (y == 0) return 0;  // cannot happen
+    if (y == 0) NoRouteThroughTheMeeting(s, t);
     walk[k + 1] = static_cast<int16_t>(y);
   }
   return d;
