@@ -10,14 +10,27 @@
 //                                plain pread()/pwrite(), nothing decoded
 //   maintenance/plain_same_io    the same record reads and writes as the tenth
 //                                day makes, plain, nothing decoded
-//   pathfind/worst               every sector has six distinct connections and
-//                                nothing leads to the target: out of range
-//   pathfind/worst_enumeration   the same answer by the plain enumeration of
+//   pathfind/<case>              the path finder (a search from both ends)
+//   pathfind/<case>_before       the same questions, the path finder as it
+//                                was before (a search from the start alone)
+//   pathfind/<case>_enumeration  the same questions, the plain enumeration of
 //                                every walk of 2 to 8 jumps (the tests' oracle)
-//   pathfind/typical             random start and target in a galaxy of the
+// with the cases
+//   worst                        every sector has six distinct connections and
+//                                nothing leads to the target: out of range
+//   typical                      random start and target in a galaxy of the
 //                                set-up tool's default size (1000 sectors)
-//   pathfind/largest_galaxy      random start and target in a 32767-sector
+//   largest_galaxy               random start and target in a 32767-sector
 //                                galaxy drawn by the set-up tool
+//   funnel                       32767 sectors in two halves, the start's half
+//                                with no way into the target's, every sector
+//                                of the target's half naming three of four
+//                                gates, the target a gate: out of range
+//   long_routes                  random 31000-sector galaxies with about three
+//                                connections a sector, questions of seven and
+//                                eight jumps and some out of range
+// and pathfind/new_table: a question on the largest galaxy just after the
+// table was loaded, the reverse index built with it.
 //
 // The files lie in a new folder under $TMPDIR (or /tmp), removed at the end,
 // and stay in the page cache. Before each maintenance run both files are put
@@ -44,6 +57,7 @@
 
 #include "bench/bench_report.h"
 #include "kxlib/maintenance.h"
+#include "bench/path_finder_before.h"
 #include "kxlib/path_finder.h"
 #include "kxsetup/galaxy.h"
 #include "store/game_files.h"
@@ -222,12 +236,13 @@ void PlainRecords(benchmark::State& state, const Game& game, int sector_passes, 
   }
 }
 
-// Puts links into GAME.connections.
+// Puts links into GAME.connections, as the game loads a new table.
 void Install(const Links& links) {
   DORPCH.sector_count = static_cast<int16_t>(links.size());
   for (std::size_t s = 0; s < links.size(); ++s) {
     for (std::size_t j = 0; j < 6; ++j) GAME.connections.items[s].items[j] = links[s][j];
   }
+  kx::NewConnectionTable();
 }
 
 // Six distinct connections to other sectors everywhere, none to the last sector.
@@ -257,6 +272,49 @@ Links DrawnGalaxy(int sectors) {
   const kx::setup::Galaxy galaxy = kx::setup::DrawGalaxy(options);
   Links links;
   for (const auto& c : galaxy.connections) links.push_back(c.connections.items);
+  return links;
+}
+
+// Two halves: sectors 1..half with six distinct connections among themselves,
+// the rest each naming three of the four gates half+1..half+4 and three
+// random sectors of their own half. Nothing leads from the first half out.
+Links FunnelGalaxy() {
+  kx::Random rnd(13);
+  const int half = kSectors / 2;
+  Links links(kSectors);
+  for (int s = 1; s <= kSectors; ++s) {
+    auto& row = links[static_cast<std::size_t>(s - 1)];
+    const bool first = s <= half;
+    for (std::size_t j = 0; j < 6; ++j) {
+      int16_t x;
+      bool taken;
+      do {
+        if (first) {
+          x = static_cast<int16_t>(rnd.Between(1, half));
+        } else if (j < 3) {
+          x = static_cast<int16_t>(half + rnd.Between(1, 4));
+        } else {
+          x = static_cast<int16_t>(rnd.Between(half + 1, kSectors));
+        }
+        taken = x == s;
+        for (std::size_t i = 0; i < j; ++i) taken = taken || row[i] == x;
+      } while (taken);
+      row[j] = x;
+    }
+  }
+  return links;
+}
+
+// 31000 sectors whose entries are a random sector or, nearly half the time,
+// the sector's own number: routes of seven and eight jumps are common.
+Links SparseGalaxy(uint32_t seed) {
+  kx::Random rnd(seed);
+  Links links(31000);
+  for (int s = 1; s <= 31000; ++s) {
+    for (auto& entry : links[static_cast<std::size_t>(s - 1)]) {
+      entry = static_cast<int16_t>(rnd.Between(1, 100) <= 45 ? s : rnd.Between(1, 31000));
+    }
+  }
   return links;
 }
 
@@ -294,20 +352,77 @@ std::vector<Question> Questions(const Links& links, int count) {
   return questions;
 }
 
-void PathFind(benchmark::State& state, const Links& links, const std::vector<Question>& questions) {
+// Questions of long_routes: 48 of seven or eight jumps and 16 out of range
+// (a target something leads to), on one galaxy; answers from the oracle.
+std::vector<Question> LongQuestions(const Links& links) {
+  kx::Random rnd(5);
+  std::vector<Question> questions;
+  Install(links);
+  int long_ones = 0;
+  int beyond = 0;
+  const int n = static_cast<int>(links.size());
+  while (long_ones < 48 || beyond < 16) {
+    const int s = rnd.Between(1, n);
+    const int t = rnd.Between(1, n);
+    bool next_door = s == t;
+    for (int16_t x : links[static_cast<std::size_t>(s - 1)]) next_door = next_door || x == t;
+    if (next_door) continue;
+    const std::vector<int> route = kx::testing::EnumeratedRoute(links, s, t);
+    if (route.size() >= 7 && long_ones < 48) {
+      ++long_ones;
+    } else if (route.empty() && beyond < 16) {
+      bool led_to = false;
+      for (const auto& row : links) led_to = led_to || std::find(row.begin(), row.end(), t) != row.end();
+      if (!led_to) continue;
+      ++beyond;
+    } else {
+      continue;
+    }
+    questions.push_back({static_cast<int16_t>(s), static_cast<int16_t>(t), AnswerText(s, route)});
+  }
+  return questions;
+}
+
+// The finders compared, each asked the same questions.
+enum class Finder { kNow, kBefore, kEnumeration };
+
+void PathFind(benchmark::State& state, const Links& links, const std::vector<Question>& questions, Finder finder) {
   Install(links);
   std::size_t next = 0;
   bool ok = true;
   for (auto _ : state) {
     const Question& q = questions[next];
     next = next + 1 == questions.size() ? 0 : next + 1;
+    if (finder == Finder::kEnumeration) {
+      ok = ok && AnswerText(q.s, kx::testing::EnumeratedRoute(links, q.s, q.t)) == q.answer;
+      continue;
+    }
     DORPCH.sector = q.s;
     DORPCH.target_sector = q.t;
-    kx::kxlib::FindPath();
+    if (finder == Finder::kNow) {
+      kx::kxlib::FindPath();
+    } else {
+      kx::bench::FindPathBefore();
+    }
     ok = ok && STRINGS.out_text.view() == q.answer;
   }
   if (!ok) state.SkipWithError("the path finder gave a wrong answer");
 }
+
+// Registers the three finders on one case.
+void RegisterPathCase(const std::string& name, const Links& links, const std::vector<Question>& questions) {
+  const std::pair<const char*, Finder> finders[] = {
+      {"", Finder::kNow}, {"_before", Finder::kBefore}, {"_enumeration", Finder::kEnumeration}};
+  for (const auto& [suffix, finder] : finders) {
+    const Finder f = finder;
+    benchmark::RegisterBenchmark(("pathfind/" + name + suffix).c_str(),
+                                 [&links, &questions, f](benchmark::State& s) { PathFind(s, links, questions, f); })
+        ->Unit(benchmark::kMicrosecond)->UseRealTime();
+  }
+}
+
+// The path finder's cases, in the order of the report.
+const char* const kPathCases[] = {"worst", "typical", "largest_galaxy", "funnel", "long_routes"};
 
 void PrintFigures(const kx::bench::CollectingReporter& r, std::ostream& out) {
   out << std::fixed << std::setprecision(2);
@@ -322,13 +437,36 @@ void PrintFigures(const kx::bench::CollectingReporter& r, std::ostream& out) {
     if (tenth > 0 && same_io > 0) out << "  tenth day / plain with the same record I/O   " << tenth / same_io << "x\n";
   }
   bool any = false;
-  for (const char* name : {"pathfind/worst", "pathfind/worst_enumeration", "pathfind/typical", "pathfind/largest_galaxy"}) {
-    const double t = r.SecondsOf(name);
-    if (t <= 0) continue;
-    if (!any) out << "\nPath finder, microseconds per call:\n";
+  for (const char* name : kPathCases) {
+    const std::string base = std::string("pathfind/") + name;
+    const double now = r.SecondsOf(base);
+    const double before = r.SecondsOf(base + "_before");
+    const double plain = r.SecondsOf(base + "_enumeration");
+    if (now <= 0 && before <= 0 && plain <= 0) continue;
+    if (!any) {
+      out << "\nPath finder, microseconds per call (-: not run):\n";
+      out << "  " << std::left << std::setw(18) << "case" << std::right << std::setw(12) << "now" << std::setw(12)
+          << "before" << std::setw(14) << "enumeration" << std::setw(14) << "before/now" << "\n";
+    }
     any = true;
-    out << "  " << std::left << std::setw(28) << name << std::right << std::setw(12) << t * 1e6 << "\n";
+    const auto cell = [&out](double t, int width) {
+      if (t > 0) {
+        out << std::setw(width) << t * 1e6;
+      } else {
+        out << std::setw(width) << "-";
+      }
+    };
+    out << "  " << std::left << std::setw(18) << name << std::right;
+    cell(now, 12);
+    cell(before, 12);
+    cell(plain, 14);
+    if (now > 0 && before > 0) {
+      out << std::setw(13) << before / now << "x";
+    }
+    out << "\n";
   }
+  const double new_table = r.SecondsOf("pathfind/new_table");
+  if (new_table > 0) out << "  a question just after a new table (index built): " << new_table * 1e6 << "\n";
 }
 
 }  // namespace
@@ -354,21 +492,35 @@ int main(int argc, char** argv) {
     const Links worst = WorstGalaxy();
     std::vector<Question> worst_questions;
     for (int16_t s : {1, 777, 12345}) worst_questions.push_back({s, kSectors, "Beyond current range.."});
-    benchmark::RegisterBenchmark("pathfind/worst", [&](benchmark::State& s) { PathFind(s, worst, worst_questions); })
-        ->Unit(benchmark::kMicrosecond)->UseRealTime();
-    benchmark::RegisterBenchmark("pathfind/worst_enumeration", [&](benchmark::State& s) {
-      bool ok = true;
-      for (auto _ : s) ok = ok && kx::testing::EnumeratedRoute(worst, 1, kSectors).empty();
-      if (!ok) s.SkipWithError("the enumeration found a route");
-    })->Unit(benchmark::kMicrosecond)->UseRealTime();
     const Links typical = DrawnGalaxy(1000);
     const std::vector<Question> typical_questions = Questions(typical, 256);
-    benchmark::RegisterBenchmark("pathfind/typical", [&](benchmark::State& s) { PathFind(s, typical, typical_questions); })
-        ->Unit(benchmark::kMicrosecond)->UseRealTime();
     const Links largest = DrawnGalaxy(kSectors);
     const std::vector<Question> largest_questions = Questions(largest, 64);
-    benchmark::RegisterBenchmark("pathfind/largest_galaxy", [&](benchmark::State& s) { PathFind(s, largest, largest_questions); })
-        ->Unit(benchmark::kMicrosecond)->UseRealTime();
+    const Links funnel = FunnelGalaxy();
+    std::vector<Question> funnel_questions;
+    for (int16_t s : {1, 999, 12345}) funnel_questions.push_back({s, kSectors / 2 + 1, "Beyond current range.."});
+    const Links sparse = SparseGalaxy(17);
+    const std::vector<Question> sparse_questions = LongQuestions(sparse);
+    RegisterPathCase("worst", worst, worst_questions);
+    RegisterPathCase("typical", typical, typical_questions);
+    RegisterPathCase("largest_galaxy", largest, largest_questions);
+    RegisterPathCase("funnel", funnel, funnel_questions);
+    RegisterPathCase("long_routes", sparse, sparse_questions);
+    benchmark::RegisterBenchmark("pathfind/new_table", [&](benchmark::State& s) {
+      Install(largest);
+      std::size_t next = 0;
+      bool ok = true;
+      for (auto _ : s) {
+        const Question& q = largest_questions[next];
+        next = next + 1 == largest_questions.size() ? 0 : next + 1;
+        kx::NewConnectionTable();
+        DORPCH.sector = q.s;
+        DORPCH.target_sector = q.t;
+        kx::kxlib::FindPath();
+        ok = ok && STRINGS.out_text.view() == q.answer;
+      }
+      if (!ok) s.SkipWithError("the path finder gave a wrong answer");
+    })->Unit(benchmark::kMicrosecond)->UseRealTime();
 
     return kx::bench::RunAndReport("kxlib_bench", PrintFigures);
   } catch (const std::exception& e) {

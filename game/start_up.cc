@@ -60,6 +60,7 @@ Step OpenGalaxy() {
     for (int s = 1; s <= sector_count; ++s) {
       connections(s) = table[static_cast<std::size_t>(s - 1)].connections;
     }
+    NewConnectionTable();
   }
   const double now = door::CallClock().SecondsAfterMidnight();
   RunDailyTrigger(InfoFile(), door::CallClock().Today(), now, *start_kxlib, Line, SysopLine);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "store/run_error.h"
 #include "store/shared_blocks.h"
 
 namespace kx::kxlib {
@@ -16,7 +18,7 @@ constexpr int kLongest = 8;   // the path finder's range, in jumps
 
 // The connection table as the search sees it.
 struct Galaxy {
-  int sector_count;
+  int sector_count;  // 0..kMostSectors
 
   bool Holds(int x) const { return x >= 1 && x <= sector_count; }
   // Sector x's j-th connection (x in the galaxy, j in 1..6); 0 where the entry
@@ -27,76 +29,278 @@ struct Galaxy {
   }
 };
 
+// The connection table as the search from both ends reads it, built when the
+// table is new, not per call: for each sector the sectors it leads to, each
+// once, in the order of their first position (a later entry for the same
+// sector can never come first), and the sectors that lead to it, each once.
+struct Index {
+  uint32_t version;  // GAME.connections_version it was built for; 0 = none
+  int sector_count;  // the sector count it was built for
+  // to[x]: the sectors x leads to, then 0 in the positions left over.
+  struct Row {
+    int16_t to[kLinks];
+  } to[kMostSectors + 1];
+  int32_t behind_start[kMostSectors + 2];  // from[behind_start[x] .. behind_start[x+1]): what leads to x
+  int16_t from[kMostSectors * kLinks];
+  int32_t fill[kMostSectors + 1];          // while building: where x's next entry in from goes
+};
+Index index;
+
+void BuildIndex(const Galaxy& g) {
+  const int n = g.sector_count;
+  std::fill(index.behind_start, index.behind_start + n + 2, 0);
+  // The forward lists, and the counts of the backward ones (shifted by one).
+  for (int x = 1; x <= n; ++x) {
+    int16_t* row = index.to[x].to;
+    int at = 0;
+    for (int j = 1; j <= kLinks; ++j) {
+      const int y = g.Link(x, j);
+      if (y == 0 || std::find(row, row + at, y) != row + at) continue;
+      row[at++] = static_cast<int16_t>(y);
+      ++index.behind_start[y + 1];
+    }
+    std::fill(row + at, row + kLinks, int16_t{0});
+  }
+  for (int x = 1; x <= n + 1; ++x) index.behind_start[x] += index.behind_start[x - 1];
+  std::copy(index.behind_start, index.behind_start + n + 1, index.fill);
+  for (int x = 1; x <= n; ++x) {
+    for (const int16_t y : index.to[x].to) {
+      if (y != 0) index.from[index.fill[y]++] = static_cast<int16_t>(x);
+    }
+  }
+  index.sector_count = n;
+}
+
 // Working state kept from call to call, so that a search allocates nothing.
-// An entry belongs to the running search only when its stamp is the search's.
+// A mark belongs to the running search when it is at least base: it is then
+// base + the sector's distance in jumps (base + kDead: the sector leads to no
+// shortest route).
+constexpr uint16_t kMarkSpan = 16;  // base advances by this much per search
+constexpr uint16_t kDead = kMarkSpan - 1;
+// What the search reads of a sector, side by side: its two marks and, from
+// the index, how many sectors it leads to and how many lead to it.
+struct Cell {
+  uint16_t ahead;   // base + jumps from the start
+  uint16_t behind;  // base + jumps to the target
+  uint16_t out;     // sectors it leads to, 0..6
+  uint16_t in;      // sectors that lead to it, 0..kMostSectors
+};
 struct SearchState {
-  uint32_t stamp;
-  uint32_t seen[kMostSectors + 1];  // == stamp: layer[x] is x's distance from the start
-  uint32_t dead[kMostSectors + 1];  // == stamp: no shortest route to the target goes on from x
-  uint8_t layer[kMostSectors + 1];  // jumps from the start, 0..8
-  int16_t queue[kMostSectors + 1];  // the breadth-first search's sectors
+  uint16_t base;                           // the running search's marks start here
+  Cell mark[kMostSectors + 1];
+  int16_t ahead_queue[kMostSectors + 1];   // the sectors reached from the start, by distance
+  int16_t behind_queue[kMostSectors + 1];  // the sectors that reach the target, by distance
 };
 SearchState state;
 
 void NewSearch() {
-  if (++state.stamp != 0) return;
-  // After 2^32 searches old stamps could match again: forget them all.
-  std::fill(std::begin(state.seen), std::end(state.seen), 0u);
-  std::fill(std::begin(state.dead), std::end(state.dead), 0u);
-  state.stamp = 1;
+  state.base = static_cast<uint16_t>(state.base + kMarkSpan);
+  if (state.base >= kMarkSpan) return;
+  // After 4096 searches old marks could look current: forget them all.
+  for (Cell& c : state.mark) c.ahead = c.behind = 0;
+  state.base = kMarkSpan;
 }
 
-// Jumps from s to t along the connections (t not s), or 0 when t is more than
-// kLongest jumps away or out of reach. Leaves the distance of every sector
-// nearer than t in state.layer.
-int Distance(const Galaxy& g, int s, int t) {
-  NewSearch();
-  state.seen[s] = state.stamp;
-  state.layer[s] = 0;
-  state.queue[0] = static_cast<int16_t>(s);
+// The index of the table as it is now. A table whose version is 0 (nobody
+// said it is new) is indexed afresh each time.
+void UpdateIndex(const Galaxy& g) {
+  const uint32_t version = GAME.connections_version;
+  if (version != 0 && version == index.version && g.sector_count == index.sector_count) return;
+  BuildIndex(g);
+  index.version = version;
+  for (int x = 1; x <= g.sector_count; ++x) {
+    state.mark[x].out = static_cast<uint16_t>(std::count_if(std::begin(index.to[x].to), std::end(index.to[x].to),
+                                                            [](int16_t y) { return y != 0; }));
+    state.mark[x].in = static_cast<uint16_t>(index.behind_start[x + 1] - index.behind_start[x]);
+  }
+}
+
+bool AheadReached(int x) { return state.mark[x].ahead >= state.base && state.mark[x].ahead != state.base + kDead; }
+bool BehindReached(int x) { return state.mark[x].behind >= state.base; }
+int AheadDepth(int x) { return state.mark[x].ahead - state.base; }
+int BehindDepth(int x) { return state.mark[x].behind - state.base; }
+
+// One side's breadth-first search: the queue holds its sectors in order of
+// distance, the current frontier (all at distance depth) in [head, tail).
+struct Side {
+  int16_t* queue;
   int head = 0;
   int tail = 1;
-  while (head < tail) {
-    const int x = state.queue[head++];
-    const int next = state.layer[x] + 1;
-    if (next > kLongest) break;
-    for (int j = 1; j <= kLinks; ++j) {
-      const int y = g.Link(x, j);
-      if (y == 0 || state.seen[y] == state.stamp) continue;
-      state.seen[y] = state.stamp;
-      state.layer[y] = static_cast<uint8_t>(next);
-      if (y == t) return next;
-      state.queue[tail++] = static_cast<int16_t>(y);
+  int depth = 0;
+  long cost = 0;  // index entries the frontier's expansion will look at
+};
+
+// Widens the forward side by one jump. Returns a sector the other side has
+// reached as soon as one is met (the rest of the layer is left unexplored),
+// else 0. Written without branches where it can be: whether a sector is new
+// is a coin toss.
+int ExpandAhead(Side& ahead) {
+  const uint16_t base = state.base;
+  const auto next = static_cast<uint16_t>(base + ahead.depth + 1);
+  const int end = ahead.tail;
+  int tail = ahead.tail;
+  long cost = 0;
+  for (int q = ahead.head; q < end; ++q) {
+    const int x = ahead.queue[q];
+    for (const int16_t y : index.to[x].to) {
+      if (y == 0) break;
+      Cell& c = state.mark[y];
+      const uint16_t mark = c.ahead;
+      const bool fresh = mark < base;
+      if (fresh & (c.behind >= base)) return y;
+      c.ahead = fresh ? next : mark;
+      ahead.queue[tail] = static_cast<int16_t>(y);
+      tail += fresh;
+      cost += fresh ? c.out : 0;
+    }
+  }
+  ahead.head = end;
+  ahead.tail = tail;
+  ++ahead.depth;
+  ahead.cost = cost;
+  return 0;
+}
+
+// Widens the backward side by one jump, the whole layer always; true when it
+// met a sector the forward side has reached.
+bool ExpandBehind(Side& behind) {
+  const uint16_t base = state.base;
+  const auto next = static_cast<uint16_t>(base + behind.depth + 1);
+  const int end = behind.tail;
+  int tail = behind.tail;
+  long cost = 0;
+  bool met = false;
+  for (int q = behind.head; q < end; ++q) {
+    const int x = behind.queue[q];
+    for (int32_t r = index.behind_start[x]; r < index.behind_start[x + 1]; ++r) {
+      const int y = index.from[r];
+      Cell& c = state.mark[y];
+      const uint16_t mark = c.behind;
+      const bool fresh = mark < base;
+      c.behind = fresh ? next : mark;
+      behind.queue[tail] = static_cast<int16_t>(y);
+      tail += fresh;
+      cost += fresh ? c.in : 0;
+      met |= fresh & (c.ahead >= base);
+    }
+  }
+  behind.head = end;
+  behind.tail = tail;
+  ++behind.depth;
+  behind.cost = cost;
+  return met;
+}
+
+// The last jump the range allows, looked at without widening anything: a
+// sector of the forward frontier leads to that the backward side has
+// reached, or 0.
+int TouchAhead(const Side& ahead) {
+  const uint16_t base = state.base;
+  for (int q = ahead.head; q < ahead.tail; ++q) {
+    const int x = ahead.queue[q];
+    for (const int16_t y : index.to[x].to) {
+      if (y == 0) break;
+      if (state.mark[y].behind >= base) return y;
     }
   }
   return 0;
 }
 
-// Extends walk[0..k] to the target t at distance d, one jump nearer each
-// time, trying the positions in order; false when no route goes on from
-// walk[k]. A walk of d jumps that ends at t is a shortest route, so its k-th
-// sector lies at distance k: the first such walk in position order is the
-// first walk of d jumps in position order that ends at t. A sector found to
-// lead nowhere is not tried again.
-bool Extend(const Galaxy& g, int16_t* walk, int k, int d, int t) {
-  const int x = walk[k];
-  if (k + 1 == d) {
-    for (int j = 1; j <= kLinks; ++j) {
-      if (g.Link(x, j) == t) {
-        walk[d] = static_cast<int16_t>(t);
-        return true;
-      }
+// The same from the backward frontier: true when a sector leading to it has
+// been reached from the start.
+bool TouchBehind(const Side& behind) {
+  const uint16_t base = state.base;
+  for (int q = behind.head; q < behind.tail; ++q) {
+    const int x = behind.queue[q];
+    for (int32_t r = index.behind_start[x]; r < index.behind_start[x + 1]; ++r) {
+      if (state.mark[index.from[r]].ahead >= base) return true;
     }
-    return false;
-  }
-  for (int j = 1; j <= kLinks; ++j) {
-    const int y = g.Link(x, j);
-    if (y == 0 || state.seen[y] != state.stamp || state.layer[y] != k + 1 || state.dead[y] == state.stamp) continue;
-    walk[k + 1] = static_cast<int16_t>(y);
-    if (Extend(g, walk, k + 1, d, t)) return true;
-    state.dead[y] = state.stamp;
   }
   return false;
+}
+
+// Extends walk[0..k] (walk[k] at distance k from the start) to a sector at
+// distance a from the start and behind_depth from the target, one jump at a
+// time, trying the positions in order; false when none is reached from
+// walk[k]. Every sector on the way lies on a shortest route, so the first
+// extension found in position order is that of the first shortest route. A
+// sector found to lead nowhere is not tried again.
+bool ExtendAhead(int behind_depth, int16_t* walk, int k, int a) {
+  const int x = walk[k];
+  for (const int16_t y : index.to[x].to) {
+    if (y == 0) break;
+    if (k + 1 == a) {
+      // Every sector the backward side reached at its full depth is at least
+      // a jumps from the start: the searches met no sooner.
+      if (BehindReached(y) && BehindDepth(y) == behind_depth) {
+        walk[a] = static_cast<int16_t>(y);
+        return true;
+      }
+      continue;
+    }
+    if (!AheadReached(y) || AheadDepth(y) != k + 1) continue;
+    walk[k + 1] = static_cast<int16_t>(y);
+    if (ExtendAhead(behind_depth, walk, k + 1, a)) return true;
+    state.mark[y].ahead = static_cast<uint16_t>(state.base + kDead);
+  }
+  return false;
+}
+
+// The searches met, yet no route leads through the meeting layer: the index
+// does not match the table. Never seen; raised rather than a wrong answer.
+[[noreturn]] void NoRouteThroughTheMeeting(int s, int t) {
+  throw RunError(kIllegalFunctionCall, "path finder: no route from " + std::to_string(s) + " to " +
+                                           std::to_string(t) + " through the sectors both searches reached");
+}
+
+// Jumps of the shortest route from s to t (t neither s nor next to it) into
+// walk[1..], or 0 when it is more than kLongest jumps or there is none.
+int ShortestRoute(int s, int t, int16_t* walk) {
+  NewSearch();
+  Side ahead{state.ahead_queue};
+  Side behind{state.behind_queue};
+  state.mark[s].ahead = state.base;
+  ahead.queue[0] = static_cast<int16_t>(s);
+  ahead.cost = state.mark[s].out;
+  state.mark[t].behind = state.base;
+  behind.queue[0] = static_cast<int16_t>(t);
+  behind.cost = state.mark[t].in;
+  // One layer at a time on the cheaper side, until the two meet.
+  int meet = 0;
+  bool met = false;
+  while (!met) {
+    if (ahead.head == ahead.tail || behind.head == behind.tail) return 0;
+    if (ahead.depth + behind.depth == kLongest) return 0;
+    // The jump that reaches the end of the range widens a side only when
+    // the two meet there.
+    const bool last = ahead.depth + behind.depth + 1 == kLongest;
+    if (ahead.cost <= behind.cost) {
+      meet = last ? TouchAhead(ahead) : ExpandAhead(ahead);
+      met = meet != 0;
+    } else {
+      met = last ? TouchBehind(behind) && ExpandBehind(behind) : ExpandBehind(behind);
+    }
+    if (last && !met) return 0;
+  }
+  int a = ahead.depth;  // jumps from the start to the meeting layer
+  if (meet != 0) ++a;   // met while widening the forward side
+  const int d = a + behind.depth;
+  walk[0] = static_cast<int16_t>(s);
+  if (a > 0 && !ExtendAhead(behind.depth, walk, 0, a)) NoRouteThroughTheMeeting(s, t);
+  // From the meeting layer on, each jump the lowest position one jump nearer.
+  for (int k = a; k < d; ++k) {
+    const int x = walk[k];
+    const int nearer = d - k - 1;
+    int y = 0;
+    for (int j = 0; j < kLinks && y == 0; ++j) {
+      const int z = index.to[x].to[j];
+      if (z == 0) break;
+      if (BehindReached(z) && BehindDepth(z) == nearer) y = z;
+    }
+    if (y == 0) NoRouteThroughTheMeeting(s, t);
+    walk[k + 1] = static_cast<int16_t>(y);
+  }
+  return d;
 }
 
 // Every walk of exactly d jumps from walk[0], in position order (the first
@@ -136,8 +340,8 @@ int Route(const Galaxy& g, int s, int t, int16_t* walk) {
     }
     return 0;
   }
-  const int d = Distance(g, s, t);
-  return (d >= kShortest && Extend(g, walk, 0, d, t)) ? d : 0;
+  UpdateIndex(g);
+  return ShortestRoute(s, t, walk);
 }
 
 // NumText of a sector number (1..32767): a blank and the digits.
@@ -151,7 +355,7 @@ void AppendSector(int x) {
 }  // namespace
 
 void FindPath() {
-  const Galaxy g{DORPCH.sector_count};
+  const Galaxy g{std::clamp(static_cast<int>(DORPCH.sector_count), 0, kMostSectors)};
   const int s = DORPCH.sector;
   int16_t walk[kLongest + 1] = {};
   const int jumps = Route(g, s, DORPCH.target_sector, walk);

@@ -16,6 +16,10 @@ namespace kx::kxlib {
 // the sector it just left. A connection entry outside 1..sector_count counts
 // as no connection, like the sector's own number. Touches no file and
 // allocates nothing; not for use from two threads at once.
+//
+// The search runs from both ends over an index of the table, built on the
+// first call after NewConnectionTable() (store/shared_blocks.h) announced a
+// new table, and on every call while GAME.connections_version is 0.
 void FindPath();
 
 }  // namespace kx::kxlib

@@ -14,6 +14,9 @@ kx::DorpchBlock DORPCH;
 }
 
 namespace kx {
+namespace {
+uint32_t last_connections_version = 0;  // the last number NewConnectionTable gave out
+}
 
 void ResetSharedBlocks() {
   COLORS = ColorsBlock{};
@@ -29,6 +32,16 @@ void ResetSharedBlocks() {
   GRIDS.galmap_fd = -1;
   std::memset(static_cast<void*>(&GAME), 0, sizeof GAME);  // too big for a temporary
   DORPCH = DorpchBlock{};
+}
+
+}  // namespace kx
+
+namespace kx {
+
+void NewConnectionTable() {
+  // A number not given out in this process's last 2^32 - 1 loads, and never 0.
+  if (++last_connections_version == 0) ++last_connections_version;
+  GAME.connections_version = last_connections_version;
 }
 
 }  // namespace kx

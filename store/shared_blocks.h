@@ -82,6 +82,10 @@ struct GridsBlock {
 struct GameBlock {
   // connections(s)(j): the j-th sector connected to sector s, from galcon.fil.
   Table<Table<int16_t, 6>, kMostSectors> connections;
+  // Which load of connections the table holds: a number no earlier load in
+  // this process had, set by NewConnectionTable(); 0 = not told, so the path
+  // finder indexes the table afresh on every call.
+  uint32_t connections_version;
   Table<int16_t, 8> path;  // the path finder's route after the start; unused entries 0
   Random rnd;              // the one random generator of the game
 
@@ -177,6 +181,10 @@ namespace kx {
 
 // Sets every block to its state at program start (texts empty, files closed).
 void ResetSharedBlocks();
+
+// Tells the path finder that GAME.connections (or sector_count) now holds a
+// table it has not seen: call it after every load or change of the table.
+void NewConnectionTable();
 
 // Each field by its own name.
 inline auto& out_text = STRINGS.out_text;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -60,17 +62,26 @@ Links Chain(int n) {
   return Galaxy(n, lists);
 }
 
-void Install(const Links& links) {
+// Puts links into GAME.connections and, as the game does after loading a
+// table, says that it is new (announce false: says nothing).
+void Install(const Links& links, bool announce = true) {
   DORPCH.sector_count = static_cast<int16_t>(links.size());
   for (std::size_t s = 0; s < links.size(); ++s) {
     for (std::size_t j = 0; j < 6; ++j) GAME.connections.items[s].items[j] = links[s][j];
   }
+  if (announce) NewConnectionTable();
 }
 
 struct Answer {
   std::string text;
   std::vector<int> path;  // all eight entries
+  bool operator==(const Answer&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const Answer& a) {
+  out << '"' << a.text << "\" [";
+  for (int x : a.path) out << ' ' << x;
+  return out << " ]";
+}
 
 void Ask(int s, int t) {
   DORPCH.sector = static_cast<int16_t>(s);
@@ -281,6 +292,100 @@ TEST_F(PathFinder, LargestGalaxySameRouteAndNoAllocation) {
   const long before = allocations;
   delete new int(1);
   EXPECT_EQ(allocations - before, 1);
+}
+
+// Every question of the list answered as the plain enumeration answers it.
+void ExpectOracleAnswers(const Links& links, const std::vector<std::pair<int, int>>& questions) {
+  for (const auto& [s, t] : questions) {
+    SCOPED_TRACE(::testing::Message() << "from " << s << " to " << t);
+    const Answer want = Expected(s, testing::EnumeratedRoute(links, s, t));
+    const Answer got = Find(s, t);
+    ASSERT_EQ(got.text, want.text);
+    ASSERT_EQ(got.path, want.path);
+  }
+}
+
+// Two tables of the same size in which the same question has other answers.
+TEST_F(PathFinder, ATableSwappedBetweenCallsGetsFreshAnswers) {
+  // In a, 1 reaches 5 by way of 2 and 3; in b only by way of 4, and 3 is
+  // reached from 1 no more.
+  const Links a = Galaxy(5, {{2, 4}, {3}, {5}, {}, {}});
+  const Links b = Galaxy(5, {{4, 2}, {}, {}, {3, 5}, {}});
+  const std::vector<int> via_a = {2, 3, 5};
+  const std::vector<int> via_b = {4, 5};
+  ASSERT_EQ(testing::EnumeratedRoute(a, 1, 5), via_a);
+  ASSERT_EQ(testing::EnumeratedRoute(b, 1, 5), via_b);
+  const struct {
+    const char* name;
+    bool announce;
+    bool reset;  // the blocks reset between the tables, as a new game in the same process
+  } ways[] = {{"told after the blocks were reset", true, true},
+              {"told the table is new", true, false},
+              {"never told", false, true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (!way.announce) ResetSharedBlocks();  // no table announced yet
+    Install(a, way.announce);
+    EXPECT_EQ(Find(1, 5), Expected(1, via_a));
+    EXPECT_EQ(Find(1, 3), Expected(1, {2, 3}));
+    if (way.reset) ResetSharedBlocks();
+    Install(b, way.announce);
+    EXPECT_EQ(Find(1, 5), Expected(1, via_b));
+    EXPECT_EQ(Find(1, 3), Expected(1, {4, 3}));
+    Install(a, way.announce);
+    EXPECT_EQ(Find(1, 5), Expected(1, via_a));
+  }
+}
+
+// Half the galaxy with no way into the other half, every sector of the other
+// half naming three of four gates: both searches must cover a half.
+TEST_F(PathFinder, FunnelGalaxySameRouteAsThePlainEnumeration) {
+  Random rnd(31);
+  const int n = 3000;
+  const int half = n / 2;
+  Links links(static_cast<std::size_t>(n));
+  for (int s = 1; s <= n; ++s) {
+    auto& row = links[static_cast<std::size_t>(s - 1)];
+    for (std::size_t j = 0; j < 6; ++j) {
+      if (s <= half) {
+        row[j] = static_cast<int16_t>(rnd.Between(1, half));
+      } else {
+        row[j] = static_cast<int16_t>(j < 3 ? half + rnd.Between(1, 4) : rnd.Between(half + 1, n));
+      }
+    }
+  }
+  Install(links);
+  std::vector<std::pair<int, int>> questions;
+  for (int gate = half + 1; gate <= half + 4; ++gate) {
+    questions.push_back({rnd.Between(1, half), gate});      // out of range: no way across
+    questions.push_back({rnd.Between(half + 5, n), gate});  // through the gates
+    questions.push_back({gate, rnd.Between(half + 5, n)});
+  }
+  for (int i = 0; i < 40; ++i) questions.push_back({rnd.Between(1, n), rnd.Between(1, n)});
+  ExpectOracleAnswers(links, questions);
+}
+
+// Large galaxies in which nearly half the entries are the sector's own
+// number: routes of seven and eight jumps, and many beyond them.
+TEST_F(PathFinder, LongRoutesOnLargeSparseGalaxies) {
+  Random rnd(8);
+  int long_routes = 0;
+  for (int galaxy = 0; galaxy < 3; ++galaxy) {
+    const int n = 8000;
+    Links links(static_cast<std::size_t>(n));
+    for (int s = 1; s <= n; ++s) {
+      for (auto& entry : links[static_cast<std::size_t>(s - 1)]) {
+        entry = static_cast<int16_t>(rnd.Between(1, 100) <= 45 ? s : rnd.Between(1, n));
+      }
+    }
+    Install(links);
+    std::vector<std::pair<int, int>> questions;
+    for (int i = 0; i < 60; ++i) questions.push_back({rnd.Between(1, n), rnd.Between(1, n)});
+    ExpectOracleAnswers(links, questions);
+    for (const auto& [s, t] : questions) long_routes += testing::EnumeratedRoute(links, s, t).size() >= 7;
+  }
+  // The comparison met the searches' longest meetings often enough to mean something.
+  EXPECT_GT(long_routes, 20);
 }
 
 }  // namespace
