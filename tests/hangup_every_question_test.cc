@@ -360,13 +360,7 @@ void ReplayHangingUp(int first, int step) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kStep = 5;  // every 5th question under the sanitizers, for time
-#else
-constexpr int kStep = 1;
-#endif
-
-TEST(HangUpEveryQuestion, AHangUpAtAnyQuestionLeavesTheFilesAsSavedAndTheShipWhereItWas) { ReplayHangingUp(1, kStep); }
+TEST(HangUpEveryQuestion, AHangUpAtAnyQuestionLeavesTheFilesAsSavedAndTheShipWhereItWas) { ReplayHangingUp(1, 1); }
 
 }  // namespace
 }  // namespace kx::testing
