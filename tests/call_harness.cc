@@ -109,6 +109,8 @@ void Script::Wait(const door::Line*, const door::Console&, double max_seconds) {
       return;
     }
     case Event::kType:
+      ++answers;
+      if (before_answer) before_answer(answers);
       for (const char ch : e.text) caller_.input.push_back(static_cast<uint8_t>(ch));
       break;
     case Event::kPress:

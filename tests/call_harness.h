@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ class Script : public door::Waiter {
   bool done() const { return events_.empty(); }
   void Wait(const door::Line* line, const door::Console& console, double max_seconds) override;
   int waits = 0;
+  int answers = 0;  // typed answers handed to the door so far
+  // Called as the door waits with a typed answer next in the script, before
+  // it is typed; the argument is that answer's number, from 1.
+  std::function<void(int)> before_answer;
 
  private:
   FakeClock& clock_;

@@ -1,0 +1,366 @@
+// One long game played in-process, touching every command of both menus, then
+// replayed once per question it asks with the carrier dropping at that
+// question: the call ends cleanly, the files hold what the game had saved
+// when the question was asked, and the returning caller finds the ship where
+// its record says.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/call.h"
+#include "store/codec.h"
+#include "store/records.h"
+#include "tests/call_harness.h"
+#include "tests/game_fixture.h"
+#include "tests/game_folder.h"
+
+namespace kx::testing {
+namespace {
+
+// Each answer of the script, one per question, in the order asked.
+const char* const kAnswers[] = {
+    "",                                                     // sign-on's pause
+    "h", "", "", "",                                        // help, three pages
+    "a", "y", "f", "10",                                    // attack the other ship with fighters
+    "f", "20", "n", "pw1",                                  // station fighters here
+    "r", "",                                                // fighter report
+    "m", "2", "p", "5",                                     // buy food at the Class 1 port
+    "m", "1", "m", "3", "n", "p", "3", "7",                 // pass the vortex by; sell food, buy minerals
+    "m", "7", "p", "n", "2", "10", "0", "5", "100", "n", "n", "n", "3", "n", "n",  // shipyard
+    "m", "3", "n", "m", "6", "l", "5", "5", "5", "5",       // land and take planet goods
+    "m", "3", "n", "m", "7", "m", "8",                      // on to the empty sector
+    "c", "y", "c", "p", "2600", "c", "d", "4",              // found a colony, invest, defend
+    "o", "t", "y", "sfpw", "100", "100", "t", "y",          // place a stasis field, open it
+    "e", "l", "9", "2", "e", "d", "9",                      // launch mines, disrupt signal
+    "s", "n", "n", "9", "l",                                // low-power scan
+    "g", "y", "2", "7", "8", "n", "100",                    // lottery tickets, then the bet
+    "w",                                                    // warp (too little fuel)
+    "a", "y", "n",                                          // RamScoop
+    "b", "3",                                               // mail-order fighters
+    "o", "y", "",                                           // the player list
+    "p", "1", "",                                           // the path finder
+    "v", "m",                                               // vampire trap, back to the main menu
+    "m", "4", "m", "1", "n",                                // home, past the vortex
+    "f", "y", "0",                                          // take the fighters back aboard
+    "r", "i", "d",                                          // report, Info, Redo
+    "o", "r", "n", "m",                                     // Rebel declined
+    "q", "y",                                               // Quit
+};
+constexpr int kQuestions = static_cast<int>(std::size(kAnswers));
+
+// The bytes of the game's shared files, by file name.
+using Snapshot = std::map<std::string, std::string>;
+const char* const kFiles[] = {"players.fil", "galmap.fil", "lottery.fil", "kx50info"};
+
+Snapshot TakeSnapshot(const GameFolder& game) {
+  Snapshot s;
+  for (const char* f : kFiles) s[f] = ReadFile(game.File(f));
+  return s;
+}
+
+// Writes each field of a record as "name=value", named by its byte position.
+class FieldText {
+ public:
+  FieldText(const std::map<int, std::string>& names, std::vector<std::pair<std::string, std::string>>& out)
+      : names_(names), out_(out) {}
+  void Int(int pos, const int16_t& v) const { Put(pos, std::to_string(v)); }
+  void Single(int pos, const float& v) const {
+    std::ostringstream t;
+    t << v;
+    Put(pos, t.str());
+  }
+  void Text(int pos, int, const std::string& v) const { Put(pos, "\"" + v + "\""); }
+  template <std::size_t N>
+  void Raw(int pos, const std::array<uint8_t, N>& v) const {
+    Put(pos, std::string(v.begin(), v.end()));
+  }
+  template <std::size_t N>
+  void Ints(int pos, const Table<int16_t, N>& t) const {
+    for (std::size_t i = 0; i < N; ++i) Put(pos, std::to_string(t.items[i]), static_cast<int>(i) + 1);
+  }
+
+ private:
+  void Put(int pos, std::string value, int index = 0) const {
+    auto at = names_.find(pos);
+    std::string name = at == names_.end() ? "byte " + std::to_string(pos) : at->second;
+    if (index) name += "(" + std::to_string(index) + ")";
+    out_.emplace_back(name, std::move(value));
+  }
+  const std::map<int, std::string>& names_;
+  std::vector<std::pair<std::string, std::string>>& out_;
+};
+
+const std::map<int, std::string> kPlayerNames = {
+    {1, "player_name"}, {25, "ship_name"}, {49, "reserved_49"}, {61, "ship_class"}, {63, "sector"},
+    {65, "fuel"}, {69, "gold"}, {73, "fighters"}, {77, "armor"}, {81, "holds"}, {83, "cargo"},
+    {91, "mines"}, {93, "hull_colour"}, {95, "laser_shield"}, {99, "equipment"}, {113, "unused_113"},
+    {115, "previous_sector"}, {117, "kills"}, {119, "rebel_strength"}, {123, "imperial_berserkers"},
+    {127, "cruiser_sector"}};
+const std::map<int, std::string> kSectorNames = {
+    {1, "planet_owner"}, {3, "planet_production"}, {11, "planet_goods"}, {19, "colony_defence"},
+    {23, "port_class"}, {25, "port_restock"}, {33, "port_goods"}, {41, "fighter_owner"},
+    {43, "fighter_count"}, {47, "fighter_password"}, {59, "attack_pattern"}, {61, "sector_mines"},
+    {63, "stasis_owner"}, {65, "stasis_fuel"}, {69, "stasis_gold"}, {73, "stasis_password"},
+    {85, "occupants"}};
+const std::map<int, std::string> kLotteryNames = {
+    {1, "jackpot"}, {5, "winning_number"}, {7, "last_winner"}, {31, "last_win"}};
+const std::map<int, std::string> kInfoNames = {{1, "first 2 bytes"}, {3, "rest"}};
+
+template <class R>
+std::vector<std::pair<std::string, std::string>> Fields(const std::string& bytes, int n,
+                                                        const std::map<int, std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + static_cast<std::size_t>(n - 1) * R::kLength;
+  const R r = store::Decode<R>(std::span<const uint8_t>(p, R::kLength));
+  R::Fields(FieldText(names, out), r);
+  return out;
+}
+
+// The first field that differs between two snapshots, as "file record n
+// field: was -> now"; "" when they are the same.
+std::string FirstDifference(const Snapshot& want, const Snapshot& got) {
+  for (const char* f : kFiles) {
+    const std::string& a = want.at(f);
+    const std::string& b = got.at(f);
+    if (a.size() != b.size()) return std::string(f) + ": " + std::to_string(a.size()) + " bytes, now " +
+                                     std::to_string(b.size());
+    const std::string file = f;
+    const int length = file == "players.fil" ? 128 : file == "galmap.fil" ? 108 : file == "lottery.fil" ? 34 : 62;
+    for (int n = 1; n * length <= static_cast<int>(a.size()); ++n) {
+      std::vector<std::pair<std::string, std::string>> x, y;
+      if (file == "players.fil") {
+        x = Fields<store::PlayerRecord>(a, n, kPlayerNames);
+        y = Fields<store::PlayerRecord>(b, n, kPlayerNames);
+      } else if (file == "galmap.fil") {
+        x = Fields<store::SectorRecord>(a, n, kSectorNames);
+        y = Fields<store::SectorRecord>(b, n, kSectorNames);
+      } else if (file == "lottery.fil") {
+        x = Fields<store::LotteryRecord>(a, n, kLotteryNames);
+        y = Fields<store::LotteryRecord>(b, n, kLotteryNames);
+      } else {
+        x = Fields<store::MaintenanceRecord>(a, n, kInfoNames);
+        y = Fields<store::MaintenanceRecord>(b, n, kInfoNames);
+        if (n == 1 && a.substr(0, 62) != b.substr(0, 62)) return file + " record 1 changed";
+        if (n == 1) continue;
+      }
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i] != y[i]) {
+          return file + " record " + std::to_string(n) + " " + x[i].first + ": " + x[i].second + " -> " + y[i].second;
+        }
+      }
+    }
+  }
+  return "";
+}
+
+store::PlayerRecord PlayerIn(const Snapshot& s, int slot) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.at("players.fil").data()) + (slot - 1) * 128;
+  return store::Decode<store::PlayerRecord>(std::span<const uint8_t>(p, 128));
+}
+store::SectorRecord SectorIn(const Snapshot& s, int n) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s.at("galmap.fil").data()) + (n - 1) * 108;
+  return store::Decode<store::SectorRecord>(std::span<const uint8_t>(p, 108));
+}
+// How many places of all sectors list slot.
+int Listings(const Snapshot& s, int slot) {
+  int n = 0;
+  for (int k = 1; k <= GameFolder::kSectors; ++k) {
+    for (int16_t o : SectorIn(s, k).occupants.items) n += o == slot;
+  }
+  return n;
+}
+
+// The galaxy of every run: the caller rich and well equipped, another ship in
+// sector 1 to fight.
+void MakeGalaxy(GameFolder& game) {
+  std::ofstream(game.File("kx.def")) << "Test Caller\n9600\n3600\n";
+  store::PlayerRecord me = game.AddPlayer(1, "Test Caller", "Test Ship");
+  me.gold = 900000;
+  me.fuel = 50000;
+  me.fighters = 500;
+  me.mines = 20;
+  me.holds = 40;
+  me.ship_class = 3;
+  me.equipment(store::scanner_level) = 3;
+  me.equipment(store::stasis_gear) = 2;
+  me.equipment(store::trap_gear) = 1;
+  me.equipment(store::warp_level) = 1;
+  me.equipment(store::mine_gear) = 1;
+  me.equipment(store::laser_class) = 1;
+  game.WritePlayer(1, me);
+  store::PlayerRecord rival = game.AddPlayer(2, "Rival Pilot", "Rival Ship");
+  rival.fighters = 3;
+  game.WritePlayer(2, rival);
+}
+
+int Play(CallWorld& w) {
+  static const game::KxlibBinding kxlib = game::KxlibBinding::LoadFrom(KXLIB_PATH);
+  return game::RunCall(w.seams(), kxlib, "COM1");
+}
+
+// The whole game once: the snapshot and the prompt at each question.
+struct FullRun {
+  std::vector<Snapshot> at;           // at[k]: the files when question k waits (at[0] unused)
+  std::vector<std::string> prompt;    // the window line of question k
+  Snapshot end;
+  int status = -1;
+  int answers = 0;
+  std::string sent;
+};
+
+FullRun PlayWhole() {
+  GameFolder game;
+  MakeGalaxy(game);
+  CallWorld w{&game.folder()};
+  FullRun run;
+  run.at.resize(kQuestions + 1);
+  run.prompt.resize(kQuestions + 1);
+  w.script.before_answer = [&](int k) {
+    if (k > kQuestions) return;
+    run.at[k] = TakeSnapshot(game);
+    const auto lines = WindowLines(w.caller.bytes);
+    run.prompt[k] = lines.empty() ? "" : lines.back();
+  };
+  for (const char* a : kAnswers) w.Type(std::string(a) + "\r");
+  w.HangUp();
+  run.status = Play(w);
+  run.answers = w.script.answers;
+  run.end = TakeSnapshot(game);
+  run.sent = w.caller.bytes;
+  EXPECT_EQ(ReadFile(game.File("kx50.ERR")), "");
+  return run;
+}
+
+const FullRun& Whole() {
+  static const FullRun run = PlayWhole();
+  return run;
+}
+
+TEST(HangUpEveryQuestion, TheScriptAnswersEveryQuestionAndQuits) {
+  const FullRun& run = Whole();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.answers, kQuestions) << "every answer taken by a question of its own";
+  EXPECT_NE(run.sent.find("Now Exiting Kestrava..."), std::string::npos) << "the call ends with Quit";
+  // The script reached the commands it is meant to touch.
+  for (const char* text : {"You destroyed the enemy ship", " 20 fighters stationed.", "Buy how many holds of Food",
+                           "Sell how many holds of Food", "Buy how many fighters at 300", "holds of Food, take how many",
+                           "Daily production levels", " 4 units added", "Closing stasis field", "Opening stasis field",
+                           "Mine successfully launched", "Disrupt signal sent.", "Low power scan of sector  9:",
+                           "Your lucky number", "How much do you wish to bet?", "grams of fuel recovered",
+                           "Order placed...", "Other players:", "Path found:", "These fighters are actually yours..",
+                           "Total Kills:", "You have selected the Rebel option"}) {
+    EXPECT_NE(run.sent.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(HangUpEveryQuestion, GoodsAndFightersMoveWithoutBeingMadeOrLost) {
+  const FullRun& run = Whole();
+  int landings = 0, purchases = 0, stationings = 0;  // questions each ledger checked
+  for (int k = 1; k <= kQuestions; ++k) {
+    const Snapshot& before = run.at[k];
+    const Snapshot& after = k < kQuestions ? run.at[k + 1] : run.end;
+    const std::string& q = run.prompt[k];
+    SCOPED_TRACE("question " + std::to_string(k) + ": " + q);
+    const store::PlayerRecord a = PlayerIn(before, 1), b = PlayerIn(after, 1);
+    // Cargo and the planets' goods: landing moves goods, it makes none.
+    if (q.find("take how many") != std::string::npos) {
+      int total_a = 0, total_b = 0;
+      for (int s = 1; s <= GameFolder::kSectors; ++s) {
+        for (int16_t g : SectorIn(before, s).planet_goods.items) total_a += g;
+        for (int16_t g : SectorIn(after, s).planet_goods.items) total_b += g;
+      }
+      for (int16_t c : a.cargo.items) total_a += c;
+      for (int16_t c : b.cargo.items) total_b += c;
+      EXPECT_EQ(total_a, total_b);
+      ++landings;
+    }
+    // Buying from a port: its stock and the holds together stay the same,
+    // the gold paid is the price named.
+    if (q.starts_with("Buy how many holds of ")) {
+      int total_a = 0, total_b = 0;
+      for (int s = 1; s <= GameFolder::kSectors; ++s) {
+        for (int16_t g : SectorIn(before, s).port_goods.items) total_a += g;
+        for (int16_t g : SectorIn(after, s).port_goods.items) total_b += g;
+      }
+      for (int16_t c : a.cargo.items) total_a += c;
+      for (int16_t c : b.cargo.items) total_b += c;
+      EXPECT_EQ(total_a, total_b);
+      const int price = std::stoi(q.substr(q.find(" at ") + 4));
+      const int bought = std::stoi(std::string(kAnswers[k - 1]));
+      EXPECT_FLOAT_EQ(a.gold - b.gold, static_cast<float>(price * bought));
+      ++purchases;
+    }
+    // Stationing and taking back: the ship's fighters and its groups.
+    if (q.starts_with("Password (space for none)") || q.find("# to leave in this sector") != std::string::npos) {
+      float fa = a.fighters, fb = b.fighters;
+      for (int s = 1; s <= GameFolder::kSectors; ++s) {
+        if (SectorIn(before, s).fighter_owner == 1) fa += SectorIn(before, s).fighter_count;
+        if (SectorIn(after, s).fighter_owner == 1) fb += SectorIn(after, s).fighter_count;
+      }
+      EXPECT_FLOAT_EQ(fa, fb);
+      ++stationings;
+    }
+    // Every answer: the ship listed exactly once, where its record says.
+    EXPECT_EQ(Listings(after, 1), 1);
+    int here = 0;
+    for (int16_t o : SectorIn(after, b.sector).occupants.items) here += o == 1;
+    EXPECT_EQ(here, 1);
+  }
+  EXPECT_EQ(landings, 4);
+  EXPECT_EQ(purchases, 2);
+  EXPECT_EQ(stationings, 3);
+}
+
+TEST(HangUpEveryQuestion, TheComparisonNamesTheFirstFieldThatDiffers) {
+  const FullRun& run = Whole();
+  EXPECT_NE(FirstDifference(run.at[1], run.end), "") << "the game saves something along the way";
+  Snapshot changed = run.end;
+  store::PlayerRecord p = PlayerIn(changed, 1);
+  p.gold += 1;
+  const auto bytes = store::Encode(p);
+  changed["players.fil"].replace(0, 128, reinterpret_cast<const char*>(bytes.data()), 128);
+  EXPECT_TRUE(FirstDifference(run.end, changed).starts_with("players.fil record 1 gold: ")) << FirstDifference(run.end, changed);
+}
+
+// Replays the game for questions k = first, first + step, ..., hanging up at k.
+void ReplayHangingUp(int first, int step) {
+  const FullRun& run = Whole();
+  ASSERT_EQ(run.answers, kQuestions);
+  for (int k = first; k <= kQuestions; k += step) {
+    SCOPED_TRACE("hang-up at question " + std::to_string(k) + ": " + run.prompt[k]);
+    GameFolder game;
+    MakeGalaxy(game);
+    {
+      CallWorld w{&game.folder()};
+      for (int i = 0; i < k - 1; ++i) w.Type(std::string(kAnswers[i]) + "\r");
+      w.HangUp();
+      EXPECT_EQ(Play(w), 0);
+      EXPECT_EQ(w.script.answers, k - 1);
+      EXPECT_EQ(ReadFile(game.File("kx50.ERR")), "");
+    }
+    const Snapshot now = TakeSnapshot(game);
+    EXPECT_EQ(FirstDifference(run.at[k], now), "");
+    // The returning caller signs on and finds the ship where its record says.
+    CallWorld again{&game.folder()};
+    again.Type("\r").HangUp();
+    EXPECT_EQ(Play(again), 0);
+    const Snapshot back = TakeSnapshot(game);
+    const store::PlayerRecord p = PlayerIn(back, 1);
+    EXPECT_EQ(Listings(back, 1), 1);
+    int here = 0;
+    for (int16_t o : SectorIn(back, p.sector).occupants.items) here += o == 1;
+    EXPECT_EQ(here, 1) << "sector " << p.sector;
+    EXPECT_NE(again.caller.bytes.find(" found!"), std::string::npos) << "signed on";
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(HangUpEveryQuestion, AHangUpAtAnyQuestionLeavesTheFilesAsSavedAndTheShipWhereItWas) { ReplayHangingUp(1, 1); }
+
+}  // namespace
+}  // namespace kx::testing
