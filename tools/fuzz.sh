@@ -25,8 +25,7 @@ KX_PACKAGES+=(clang libclang-rt-dev)
 kx_ensure_packages
 
 out=build-fuzz
-jobs=$(nproc)
-[ "$jobs" -gt 4 ] && jobs=4
+jobs=${KX_FUZZ_JOBS:-$(nproc)}
 if [ ! -f "$out/CMakeCache.txt" ]; then
   cmake -S . -B "$out" -G Ninja -DKX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER="${KX_FUZZ_CXX:-clang++}"
