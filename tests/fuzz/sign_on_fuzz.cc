@@ -272,7 +272,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   seams.waiter = &waiter;
   const int status = kx::game::RunCall(seams, world.kxlib, "COM1");
   Require(status == 0 || status == 1, "the call ended with status " + std::to_string(status));
-  if (std::getenv("SIGN_ON_FUZZ_SHOW")) std::fwrite(call.caller.bytes.data(), 1, call.caller.bytes.size(), stdout);
+  // SIGN_ON_FUZZ_SHOW=1: what the caller was sent and how the call ended, to
+  // see what an input does.
+  if (std::getenv("SIGN_ON_FUZZ_SHOW")) {
+    std::fwrite(call.caller.bytes.data(), 1, call.caller.bytes.size(), stdout);
+    std::fprintf(stderr, "sign_on_fuzz: status %d, %s\n", status,
+                 kx::door::EscapedControls(kx::testing::ReadFile(world.game.File("kx50.ERR"))).c_str());
+  }
 
   if (size == 0) {
     // The galaxy as made: the whole script is played to the end.
