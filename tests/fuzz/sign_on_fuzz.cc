@@ -62,7 +62,7 @@ constexpr std::size_t kFileCount = std::size(kFiles);
 // The positions (from 1) of the whole numbers and singles of each record type,
 // so mutations land on fields rather than anywhere.
 const std::vector<int> kIntFields[kFileCount] = {
-    {53, 55, 63},  // kx50info: players, sectors; record 2's day at 1 of record 2 (63 in the file)
+    {53, 55, 63},  // kx50info by place in the file: players, sectors, record 2's maintenance day
     {61, 63, 81, 83, 85, 87, 89, 91, 93, 99, 101, 103, 105, 107, 109, 111, 113, 115, 117, 127},
     {1, 3, 5, 7, 9, 11, 13, 15, 17, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 59, 61, 63,
      85, 87, 89, 91, 93, 95, 97, 99, 101, 103, 105, 107},
@@ -248,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t f = 0; f < kFileCount; ++f) {
     std::ofstream(world.game.File(kFiles[f].name), std::ios::binary | std::ios::trunc) << files[f];
   }
-  if (maintenance) {
+  if (maintenance && files[0].size() >= 64) {
     // A day number before today in record 2, so the first call runs it.
     std::fstream info(world.game.File("kx50info"), std::ios::binary | std::ios::in | std::ios::out);
     info.seekp(62);
