@@ -17,6 +17,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 kx_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON -DKX_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
-# A short run of the drop-file fuzzer (clang's libFuzzer, a build of its own).
-tools/fuzz.sh 20
-echo "All tests passed (normal and sanitizer builds, multi-node soak, drop-file fuzzer)."
+# A short run of each fuzz target (clang's libFuzzer, a build of its own).
+tools/fuzz.sh 15
+echo "All tests passed (normal and sanitizer builds, multi-node soak, fuzz targets)."

@@ -70,6 +70,56 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+bool NextUtf8Character(std::string_view text, std::size_t& i, char32_t& c) {
+  const auto lead = static_cast<uint8_t>(text[i]);
+  int more = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    c = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    c = lead & 0x1F, more = 1, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    c = lead & 0x0F, more = 2, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    c = lead & 0x07, more = 3, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (i + static_cast<std::size_t>(more) >= text.size() && more > 0) return false;  // cut short
+  for (int k = 1; k <= more; ++k) {
+    const auto b = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
+    if ((b & 0xC0) != 0x80) return false;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  i += static_cast<std::size_t>(more) + 1;
+  return true;
+}
+
+std::string EscapedControls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    char32_t c = 0;
+    if (NextUtf8Character(text, i, c) && !IsControlCharacter(c)) {
+      out += text.substr(start, i - start);
+      continue;
+    }
+    // Every byte of a control character or of a malformed sequence escaped.
+    if (i == start) i = start + 1;
+    for (std::size_t k = start; k < i; ++k) {
+      const auto b = static_cast<uint8_t>(text[k]);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);

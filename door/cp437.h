@@ -24,6 +24,19 @@ int UnicodeToCp437(char32_t code_point);
 // and cursor sequences) stay as they are.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// Control characters of Unicode: C0, DEL and C1.
+bool IsControlCharacter(char32_t c);
+
+// The next UTF-8 character of text at i (moved past it), or false for a
+// malformed, overlong or surrogate sequence (i then unchanged).
+bool NextUtf8Character(std::string_view text, std::size_t& i, char32_t& c);
+
+// A text for a terminal that reads UTF-8 (the sysop's standard error): every
+// character but a control one as it is; a control character, and every byte
+// of no UTF-8 character (a lone 0x9B acts as a control on some terminals), as
+// \x1B and the like, so no byte from a game file can act on the terminal.
+std::string EscapedControls(std::string_view text);
+
 // Appends the UTF-8 form of a character below U+10000 to out.
 void AppendUtf8(std::string& out, char32_t c);
 

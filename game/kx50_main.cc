@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/caller_line.h"
+#include "door/cp437.h"
 #include "door/curses_console.h"
 #include "door/hangup_signals.h"
 #include "door/memory_console.h"
@@ -63,8 +64,9 @@ int main(int argc, char** argv) {
     // a failure before the line is open goes to standard error.
     seams.local_call_on_line = true;
     seams.report = [](std::string_view text) {
+      // Texts may hold bytes of the game's files: escaped, never raw.
       std::string line = "kx50: ";
-      line += text;
+      line += kx::door::EscapedControls(text);
       line += '\n';
       std::fwrite(line.data(), 1, line.size(), stderr);
       std::fflush(stderr);
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
   if (!stdio_line) seams.sysop_note = [&notes](std::string_view text) { notes.emplace_back(text); };
   const int status = kx::game::RunCall(seams, *kxlib, command_line);
   console.reset();  // gives the terminal back before the program ends
-  for (const std::string& note : notes) std::fprintf(stderr, "kx50: %s\n", note.c_str());
+  for (const std::string& note : notes) {
+    std::fprintf(stderr, "kx50: %s\n", kx::door::EscapedControls(note).c_str());
+  }
   return status;
 }

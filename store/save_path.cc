@@ -67,7 +67,8 @@ SharedLockNow::SharedLockNow(const RecordFile& file, int32_t first, int32_t coun
     : file_(file), first_(first), count_(count), held_(ReadLock(file, first, count, false)) {}
 
 SharedLockNow::~SharedLockNow() {
-  if (held_) ReadUnlock{file_, first_, count_};
+  if (!held_) return;
+  const ReadUnlock unlock{file_, first_, count_};  // unlocks as it goes
 }
 
 void ReadLocked(const RecordFile& file, int32_t first, int32_t count, std::span<uint8_t> out) {

@@ -1,84 +1,53 @@
 #!/usr/bin/env bash
-# Builds the drop-file fuzzer with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, in a build folder of its own (build-fuzz/, apart
-# from the g++ builds), and runs it.
+# Builds the fuzz targets with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build folder of their own (build-fuzz/,
+# configured with -DKX_FUZZ=ON, apart from the g++ builds), and runs each.
 #
-#   tools/fuzz.sh [SECONDS]     run for SECONDS (default 60)
+#   tools/fuzz.sh [SECONDS [TARGET...]]   SECONDS per target (default 60)
 #
-# Seeds come from tests/fuzz/corpus/ (read only); inputs the fuzzer finds go to
-# build-fuzz/corpus/, so later runs start from them. A crash leaves its input in
-# build-fuzz/artifacts/ and the script exits non-zero; reproduce it with
-#   build-fuzz/drop_files_fuzz build-fuzz/artifacts/crash-...
+# Targets: drop_files (the five drop-file readers), records (every record
+# decoder, the singles, fixed texts, the connection table and the
+# configuration check), sign_on (a whole call on a mutated galaxy).
+# Every target first runs all of tests/fuzz/corpus/<target>/ (its seeds and
+# the inputs of faults found and mended), then fuzzes; what it finds goes to
+# build-fuzz/corpus/<target>/, so later runs start from it. A crash, a hang or
+# a failed check leaves its input in build-fuzz/artifacts/ and the script
+# exits non-zero; reproduce it with
+#   build-fuzz/<target>_fuzz build-fuzz/artifacts/crash-...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(drop_files records sign_on)
 . tools/packages.sh
-KX_PACKAGES=(clang libclang-rt-dev)
+KX_PACKAGES+=(clang libclang-rt-dev)
 kx_ensure_packages
 
 out=build-fuzz
-cxx=${KX_FUZZ_CXX:-clang++}
-mkdir -p "$out/corpus" "$out/artifacts"
-
-sources=(
-  tests/fuzz/drop_files_fuzz.cc
-  door/drop_files.cc
-  store/codec.cc
-  store/numbers.cc
-  store/record_file.cc
-  store/run_error.cc
-)
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -I.
-       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-
-# clang 14 with the libstdc++ of g++ 12 has no std::source_location (it needs
-# a builtin that came with clang 15); give it one made of the builtins it has.
-if ! printf '#include <source_location>\nint main() { return static_cast<int>(std::source_location::current().line()); }\n' |
-    "$cxx" -std=c++20 -x c++ - -o /dev/null 2>/dev/null; then
-  mkdir -p "$out/compat"
-  cat >"$out/compat/source_location" <<'SHIM'
-// std::source_location for compilers that lack it, from their location builtins.
-#pragma once
-namespace std {
-struct source_location {
-  static constexpr source_location current(const char* file = __builtin_FILE(),
-                                           const char* function = __builtin_FUNCTION(),
-                                           unsigned line = __builtin_LINE(),
-                                           unsigned column = __builtin_COLUMN()) noexcept {
-    source_location here;
-    here.file_ = file;
-    here.function_ = function;
-    here.line_ = line;
-    here.column_ = column;
-    return here;
-  }
-  constexpr source_location() noexcept = default;
-  constexpr unsigned line() const noexcept { return line_; }
-  constexpr unsigned column() const noexcept { return column_; }
-  constexpr const char* file_name() const noexcept { return file_; }
-  constexpr const char* function_name() const noexcept { return function_; }
-
- private:
-  const char* file_ = "";
-  const char* function_ = "";
-  unsigned line_ = 0;
-  unsigned column_ = 0;
-};
-}  // namespace std
-SHIM
-  flags+=(-isystem "$out/compat")
+jobs=${KX_FUZZ_JOBS:-$(nproc)}
+if [ ! -f "$out/CMakeCache.txt" ]; then
+  cmake -S . -B "$out" -G Ninja -DKX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER="${KX_FUZZ_CXX:-clang++}"
 fi
+cmake --build "$out" -j "$jobs" --target $(printf '%s_fuzz ' "${targets[@]}")
 
-# Rebuild when a source or header is newer than the fuzzer.
-binary=$out/drop_files_fuzz
-if [ ! -x "$binary" ] || [ -n "$(find door store tests/fuzz -newer "$binary" \( -name '*.cc' -o -name '*.h' \) -print -quit)" ]; then
-  echo "Building $binary with $cxx"
-  "$cxx" "${flags[@]}" "${sources[@]}" -o "$binary"
-fi
-
-echo "Fuzzing the drop-file readers for $seconds s"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$binary" "$out/corpus" tests/fuzz/corpus \
-  -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$out/artifacts/" -print_final_stats=1
+# The sign-on target's game folder, kept out of /tmp.
+export TMPDIR=$PWD/$out/tmp
+mkdir -p "$out/artifacts" "$TMPDIR"
+declare -A max_len=([drop_files]=8192 [records]=1024 [sign_on]=512)
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t"
+  echo "Fuzzing $t for $seconds s"
+  log=$out/$t.log
+  if ! "$out/${t}_fuzz" "$out/corpus/$t" "tests/fuzz/corpus/$t" \
+      -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$out/artifacts/$t-" -print_final_stats=1 >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "fuzz target $t failed; its input is in $out/artifacts/, the whole output in $log" >&2
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec)|^#[0-9]+ +DONE' "$log" || true
+done
