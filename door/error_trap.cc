@@ -187,44 +187,13 @@ Stamp StampOf(const Date& date, double seconds) {
   return stamp;
 }
 
-// Length of the UTF-8 character starting text[i], or 0 when none starts
-// there (a stray byte, a cut or overlong sequence, a surrogate).
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<uint8_t>(text[k]); };
-  const uint8_t b = byte(i);
-  std::size_t n = 0;
-  char32_t c = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2, c = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3, c = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4, c = b & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
-  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return n;
-}
-
 // True when text is all UTF-8 without the C1 controls (U+0080..U+009F),
 // which a terminal may act on as it acts on ESC.
 bool PlainUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<uint8_t>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t n = Utf8Length(text, i);
-    if (n == 0) return false;
-    if (n == 2 && static_cast<uint8_t>(text[i]) == 0xC2 && static_cast<uint8_t>(text[i + 1]) < 0xA0) return false;
-    i += n;
+    char32_t c = 0;
+    if (!NextUtf8Character(text, i, c)) return false;
+    if (c >= 0x80 && IsControlCharacter(c)) return false;
   }
   return true;
 }
@@ -252,7 +221,10 @@ std::string Quoted(std::string_view text, std::size_t limit) {
     } else if (b < 0x80) {
       body += static_cast<char>(b);
     } else if (utf8) {
-      step = Utf8Length(text, i);
+      std::size_t next = i;
+      char32_t c = 0;
+      NextUtf8Character(text, next, c);  // whole: the text was found plain UTF-8
+      step = next - i;
       body += text.substr(i, step);
     } else {
       AppendUtf8(body, Cp437ToUnicode(b));
