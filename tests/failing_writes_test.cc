@@ -38,6 +38,7 @@ using store::SectorRecord;
 
 const std::string kTrapLine = "Please notify SYSOP: Program failure";
 const std::string kMainPrompt = "Option (H=help)?";
+const std::string kFightersAsk = "A)ttack  R)etreat  C)ommandeer  P)assword  S)elf-destruct?";
 
 const game::KxlibBinding& Kxlib() {
   static const game::KxlibBinding kxlib = game::KxlibBinding::LoadFrom(KXLIB_PATH);
@@ -185,13 +186,14 @@ struct Call {
   std::vector<std::string> keys;  // each typed with a carriage return
 };
 
-// A newcomer names a ship, moves, buys at a port, stations fighters and quits;
-// a returning player moves twice, buys, warps to a sector it names and quits
-// with its cloak switched on.
+// A newcomer names a ship, moves, buys at a port, stations fighters with a
+// password and quits; a returning player meets those fighters and retreats,
+// moves twice, buys, warps to a sector it names and quits with its cloak
+// switched on.
 const std::vector<Call>& Script() {
   static const std::vector<Call> script = {
       {"New Caller", {"Fresh Ship", "y", "", "m", "2", "p", "5", "", "f", "10", "n", "mine", "q", "y"}},
-      {"Test Caller", {"", "m", "4", "p", "5", "", "m", "8", "o", "w", "y", "9", "q", "y", "n", "y"}},
+      {"Test Caller", {"", "m", "2", "r", "m", "4", "p", "5", "", "m", "8", "o", "w", "y", "9", "q", "y", "n", "y"}},
   };
   return script;
 }
@@ -271,8 +273,10 @@ TEST(FailingWritesScript, PlaysThroughAndEndsSoundWithoutFaults) {
   GameFolder game;
   PrepareGalaxy(game);
   store::ArmStoreFaults({});
+  CallEnd end_of_returning;
   for (const Call& call : Script()) {
     const CallEnd end = PlayCall(game, call.caller, call.keys);
+    if (call.caller == "Test Caller") end_of_returning = end;
     EXPECT_EQ(end.status, 0) << call.caller;
     EXPECT_NE(std::find(end.window.begin(), end.window.end(), "Thanks for playing Kestrava 5.0"), end.window.end())
         << call.caller << " quit";
@@ -282,6 +286,7 @@ TEST(FailingWritesScript, PlaysThroughAndEndsSoundWithoutFaults) {
   EXPECT_EQ(newcomer.cargo(1), 5);
   EXPECT_EQ(game.ReadSector(2).fighter_count, 10);
   const PlayerRecord returning = game.ReadPlayer(kReturning);
+  EXPECT_EQ(Count(end_of_returning.sent, "R)etreat"), 1);
   EXPECT_EQ(returning.sector, 9);
   EXPECT_EQ(returning.equipment(store::cloak_state), -1);
   EXPECT_TRUE(Listings(game)[kReturning].empty()) << "the cloak keeps the ship off the lists";
@@ -342,8 +347,10 @@ TEST_P(FailingWritesTest, EveryWriteOfTheScriptFailingInTurnLeavesASoundGalaxy) 
     const std::vector<std::string> keys =
         has_ship ? std::vector<std::string>{""} : std::vector<std::string>{"Fresh Ship", "y", ""};
     const CallEnd again = PlayCall(game, call.caller, keys);
-    EXPECT_TRUE(note("sign-on after the failure", again.status == 0 && !again.window.empty() &&
-                                                       TrimRight(again.window.back()) == kMainPrompt))
+    // It ends at the main prompt, or at the question of the fighters in the
+    // sector the ship is in.
+    const std::string last = again.window.empty() ? "" : TrimRight(again.window.back());
+    EXPECT_TRUE(note("sign-on after the failure", again.status == 0 && (last == kMainPrompt || last == kFightersAsk)))
         << ::testing::PrintToString(again.window);
     const std::vector<std::string> after = ListingFaults(game, true, hidden);
     EXPECT_TRUE(note("listed once after the sign-on", after.empty())) << ::testing::PrintToString(after);
