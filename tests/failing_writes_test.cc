@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -294,6 +296,71 @@ TEST(FailingWritesScript, PlaysThroughAndEndsSoundWithoutFaults) {
   EXPECT_EQ(ErrorLog(game), "");
   EXPECT_EQ(CheckFolder(game).status, 0);
 }
+
+// --- The next sign-on ---
+
+struct ListingCase {
+  const char* what;
+  int16_t sector;             // the record's
+  int16_t cloak;              // cloak_state on file
+  int16_t hull;               // hull_colour
+  std::vector<int> listed;    // sectors listing the ship before the call
+  bool own_full;              // the ship's own sector has no free place
+  std::vector<int> after;     // sectors listing it after the sign-on
+  int16_t sector_after;       // the record's after the sign-on
+};
+
+class SignOnListingTest : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(SignOnListingTest, TheShipIsListedOnceWhereItsRecordSaysUnlessItIsHidden) {
+  const ListingCase& c = GetParam();
+  GameFolder game;
+  PrepareGalaxy(game);
+  PlayerRecord p = game.ReadPlayer(kReturning);
+  p.sector = c.sector;
+  p.previous_sector = 1;
+  p.equipment(store::cloak_state) = c.cloak;
+  p.hull_colour = c.hull;
+  game.WritePlayer(kReturning, p);
+  for (int s = 1; s <= GameFolder::kSectors; ++s) {
+    SectorRecord r = game.ReadSector(s);
+    for (int k = 1; k <= 12; ++k) {
+      if (r.occupants(k) == kReturning) r.occupants(k) = 0;
+    }
+    // Another ship, in every place, fills the sector.
+    if (c.own_full && s == c.sector) {
+      for (int k = 1; k <= 12; ++k) r.occupants(k) = 2;
+    }
+    if (std::find(c.listed.begin(), c.listed.end(), s) != c.listed.end()) r.occupants(12) = kReturning;
+    game.WriteSector(s, r);
+  }
+  if (c.own_full) game.AddPlayer(2, "Other Caller", "Other Ship");
+  const CallEnd end = PlayCall(game, "Test Caller", {""});
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(Listings(game)[kReturning], c.after);
+  EXPECT_EQ(game.ReadPlayer(kReturning).sector, c.sector_after);
+  EXPECT_GE(game.ReadPlayer(kReturning).equipment(store::cloak_state), 0) << "sign-on switches the cloak off";
+}
+
+constexpr int16_t kPlainHull = 0;
+constexpr int16_t kClearHull = 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignOnListingTest,
+    ::testing::Values(ListingCase{"cloaked", 5, -1, kPlainHull, {}, false, {}, 5},
+                      ListingCase{"hidden by its Clear hull", 5, 1, kClearHull, {}, false, {}, 5},
+                      ListingCase{"listed at home", 5, 1, kPlainHull, {5}, false, {5}, 5},
+                      ListingCase{"listed at home and where it came from", 5, 1, kPlainHull, {3, 5}, false, {5}, 5},
+                      ListingCase{"listed only where it came from", 5, 1, kPlainHull, {3}, false, {5}, 5},
+                      ListingCase{"listed in two other sectors", 5, 1, kPlainHull, {3, 8}, false, {5}, 5},
+                      ListingCase{"listed elsewhere, its own sector full", 5, 1, kPlainHull, {8, 10}, true, {8}, 8}),
+    [](const ::testing::TestParamInfo<ListingCase>& info) {
+      std::string name;
+      for (const char* ch = info.param.what; *ch != 0; ++ch) {
+        if (std::isalnum(static_cast<unsigned char>(*ch))) name += *ch;
+      }
+      return name;
+    });
 
 class FailingWritesTest : public ::testing::TestWithParam<int> {};
 
