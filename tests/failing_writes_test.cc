@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/call.h"
 #include "game/game_state.h"
+#include "game/menus.h"
 #include "game/moving.h"
 #include "store/game_files.h"
 #include "store/record_file.h"
@@ -218,6 +220,7 @@ void PrepareGalaxy(GameFolder& game) {
 struct CallEnd {
   int status = -1;
   std::string sent;            // everything the caller was sent
+  std::string reported;        // the trap's lines for the local console alone (no line open yet)
   std::vector<std::string> window;
 };
 
@@ -232,6 +235,7 @@ CallEnd PlayCall(const GameFolder& game, const std::string& caller, const std::v
   CallEnd end;
   end.status = game::RunCall(w.seams(), Kxlib(), "COM1");
   end.sent = w.caller.bytes;
+  for (const std::string& line : w.reports) end.reported += line + "\n";
   end.window = WindowLines(w.caller.bytes);
   return end;
 }
@@ -309,6 +313,8 @@ struct ListingCase {
   std::vector<int> after;     // sectors listing it after the sign-on
   int16_t sector_after;       // the record's after the sign-on
 };
+
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.what; }
 
 class SignOnListingTest : public ::testing::TestWithParam<ListingCase> {};
 
@@ -437,6 +443,61 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailingWritesTest, ::testing::Values(EIO, ENOSP
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == EIO ? "EIO" : "ENOSPC");
                          });
+
+// --- Files cut short ---
+
+// Every record read of the script coming back short in turn: a run-time
+// error through the trap and the log each time, never a crash, and nothing
+// written is torn.
+TEST(ShortReads, EveryReadOfTheScriptCutShortInTurnIsAClearRunTimeError) {
+  int64_t reads = 0;
+  {
+    GameFolder game;
+    PrepareGalaxy(game);
+    reads = PlayScript(game, {}).reads;
+  }
+  ASSERT_GT(reads, 0);
+  for (int64_t n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " is short");
+    GameFolder game;
+    PrepareGalaxy(game);
+    const Replay replay = PlayScript(game, {.read_short = n});
+    ASSERT_NE(replay.failed_call, -1);
+    EXPECT_EQ(replay.end.status, 1);
+    const std::string error_line = "Error  " + std::to_string(kPastEndOfFile) + " in line ";
+    EXPECT_EQ(Count(replay.end.sent + replay.end.reported, error_line), 1);
+    EXPECT_TRUE(ErrorLog(game).starts_with("ERROR  " + std::to_string(kPastEndOfFile) + "  AT LINE ")) << ErrorLog(game);
+    ExpectWholeRecords(game);
+  }
+  std::printf("%lld reads, each cut short in one replay\n", static_cast<long long>(reads));
+}
+
+struct CutCase {
+  const char* file;
+  off_t size;      // bytes left
+  int16_t code;    // the run-time error
+};
+
+class CutFileTest : public GameTest, public ::testing::WithParamInterface<CutCase> {};
+
+// A file cut short by something outside the game while the caller is at the
+// main prompt: the move that reads it next ends the call through the trap.
+TEST_P(CutFileTest, AMoveAfterTheFileIsCutEndsTheCallThroughTheTrap) {
+  const CutCase& c = GetParam();
+  ASSERT_EQ(::truncate(game.File(c.file).c_str(), c.size), 0);
+  w.Type("m\r").Type("2\r");
+  EXPECT_EQ(Play({game::MainPrompt}), 1);
+  EXPECT_EQ(Count(w.caller.bytes, kTrapLine), 1);
+  EXPECT_EQ(Count(w.caller.bytes, "Error  " + std::to_string(c.code) + " in line "), 1);
+  EXPECT_TRUE(ReadFile(game.File("kx50.ERR")).starts_with("ERROR  " + std::to_string(c.code) + "  AT LINE "));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CutFileTest,
+    ::testing::Values(CutCase{store::kSectorFile, SectorRecord::kLength + SectorRecord::kLength / 2, kPastEndOfFile},
+                      CutCase{store::kSectorFile, SectorRecord::kLength, kBadRecordNumber},
+                      CutCase{store::kPlayerFile, PlayerRecord::kLength / 2, kPastEndOfFile},
+                      CutCase{store::kPlayerFile, 0, kBadRecordNumber}));
 
 }  // namespace
 }  // namespace kx::testing
