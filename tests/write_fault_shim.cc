@@ -1,0 +1,57 @@
+// Preloaded into the real kx50 by a test: every pwrite of the process is
+// counted, and the one whose number KX_FAIL_WRITE names fails with the errno
+// KX_FAIL_ERRNO names (EIO when unset), writing nothing. The count so far is
+// kept in the file KX_WRITE_COUNT names, rewritten at every pwrite.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+long writes = 0;
+
+long EnvNumber(const char* name, long otherwise) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != 0 ? std::strtol(v, nullptr, 10) : otherwise;
+}
+
+void NoteCount() {
+  const char* path = std::getenv("KX_WRITE_COUNT");
+  if (path == nullptr) return;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%ld\n", writes);
+  if (::write(fd, text, static_cast<std::size_t>(n)) != n) {
+    // a lost count shows in the test as a wrong one
+  }
+  ::close(fd);
+}
+
+using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
+
+ssize_t CountedPwrite(const char* name, int fd, const void* buf, size_t count, off_t offset) {
+  static const PwriteFn real = reinterpret_cast<PwriteFn>(::dlsym(RTLD_NEXT, name));
+  ++writes;
+  NoteCount();
+  if (writes == EnvNumber("KX_FAIL_WRITE", 0)) {
+    errno = static_cast<int>(EnvNumber("KX_FAIL_ERRNO", EIO));
+    return -1;
+  }
+  return real(fd, buf, count, offset);
+}
+
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
+  return CountedPwrite("pwrite", fd, buf, count, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* buf, size_t count, off_t offset) {
+  return CountedPwrite("pwrite64", fd, buf, count, offset);
+}
