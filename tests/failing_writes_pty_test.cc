@@ -1,18 +1,20 @@
 // The real kx50 on a failing disk: a preloaded shim fails one of its pwrite
 // calls. A newcomer's call (sign-on, a move, quit) is run once to count its
-// writes, then with each of its last writes failing in turn: the program
+// writes from the move on, then with each of them failing in turn: the program
 // ends through the error trap with its error status and its kx50.ERR line,
 // the folder passes kxsetup --check, and the caller's next call (sign-on and
 // quit) finds the ship listed once, where its record says.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "store/game_files.h"
 #include "store/records.h"
 #include "tests/game_folder.h"
 #include "tests/pty_call.h"
@@ -54,6 +56,9 @@ RealRun PlayNewcomer(const GameFolder& game, bool shim, long fail_at, int err, b
     ScopedEnv fail("KX_FAIL_WRITE", std::to_string(fail_at));
     ScopedEnv error("KX_FAIL_ERRNO", std::to_string(err));
     ScopedEnv count("KX_WRITE_COUNT", scratch.Sub("count"));
+    // Counted from the move's claim of a place in sector 2: what comes
+    // before (the maintenance, the vortex's draw) does not shift the count.
+    ScopedEnv mark("KX_FAIL_MARK", std::string(store::kSectorFile) + "@" + std::to_string(store::SectorRecord::kLength));
     node.emplace(KX50_PATH, game.path(), "New Caller");
   }
   // The questions and their answers, as far as the call gets.
@@ -87,7 +92,7 @@ std::vector<int> ListedIn(const GameFolder& game, int slot) {
   return sectors;
 }
 
-TEST(FailingWritesRealProgram, TheLastWritesOfACallFailingInTurnEndItThroughTheTrap) {
+TEST(FailingWritesRealProgram, TheWritesOfAMoveAndAQuitFailingInTurnEndTheCallThroughTheTrap) {
   long writes = 0;
   {
     GameFolder game;
@@ -96,10 +101,11 @@ TEST(FailingWritesRealProgram, TheLastWritesOfACallFailingInTurnEndItThroughTheT
     ASSERT_NE(clean.received.find("Thanks for playing Kestrava 5.0"), std::string::npos) << clean.received << ReadFile(game.File("kx50.ERR"));
     writes = clean.writes;
   }
-  ASSERT_GT(writes, 8);
-  // The move and the quit: the last writes of the call.
+  ASSERT_GT(writes, 4);
+  std::printf("the move and the quit: %ld writes\n", writes);
+  // The move and the quit: every write from the claim of the new place on.
   for (const int err : {EIO, ENOSPC}) {
-    for (long n = writes - 7; n <= writes; ++n) {
+    for (long n = 1; n <= writes; ++n) {
       SCOPED_TRACE("errno " + std::to_string(err) + ", write " + std::to_string(n) + " of " + std::to_string(writes));
       GameFolder game;
       const RealRun failed = PlayNewcomer(game, true, n, err);

@@ -478,6 +478,8 @@ struct CutCase {
   int16_t code;    // the run-time error
 };
 
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.file << " cut to " << c.size << " bytes"; }
+
 class CutFileTest : public GameTest, public ::testing::WithParamInterface<CutCase> {};
 
 // A file cut short by something outside the game while the caller is at the
@@ -497,7 +499,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CutCase{store::kSectorFile, SectorRecord::kLength + SectorRecord::kLength / 2, kPastEndOfFile},
                       CutCase{store::kSectorFile, SectorRecord::kLength, kBadRecordNumber},
                       CutCase{store::kPlayerFile, PlayerRecord::kLength / 2, kPastEndOfFile},
-                      CutCase{store::kPlayerFile, 0, kBadRecordNumber}));
+                      CutCase{store::kPlayerFile, 0, kBadRecordNumber}),
+    [](const ::testing::TestParamInfo<CutCase>& info) {
+      std::string name = std::string(info.param.file) + "_" + std::to_string(info.param.size);
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace kx::testing
