@@ -329,16 +329,27 @@ Claim ClaimSlotAndPlace(const std::string& name24, int s,
     written = store::Encode(build(on_file));
     PlayerFile().Write(player_slot, written);
     // The sector's lock inside the player record's: the one order of the two.
-    store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> r) {
-      if (store::PlaceOf(r, list, player_slot) != 0) return false;
-      const int k = store::FreePlaceOf(r, list);
-      if (k == 0) {
-        claim = Claim::kSectorFull;
-        return false;
+    try {
+      store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> r) {
+        if (store::PlaceOf(r, list, player_slot) != 0) return false;
+        const int k = store::FreePlaceOf(r, list);
+        if (k == 0) {
+          claim = Claim::kSectorFull;
+          return false;
+        }
+        store::SetPlace(r, list, k, player_slot);
+        return true;
+      });
+    } catch (const RunError&) {
+      // Not listed: the record goes back to what it was, so that no live
+      // ship is left on no list (should that write fail too, the first
+      // error is the one reported).
+      try {
+        PlayerFile().Write(player_slot, before);
+      } catch (const RunError&) {
       }
-      store::SetPlace(r, list, k, player_slot);
-      return true;
-    });
+      throw;
+    }
     // No place: the record goes back to what it was.
     if (claim != Claim::kDone) PlayerFile().Write(player_slot, before);
     return false;  // written already
@@ -368,6 +379,48 @@ bool HasFreePlace(int s) {
   store::ReadLocked(SectorFile(), s, r);
   const store::SlotList list = Occupants();
   return store::PlaceOf(r, list, player_slot) != 0 || store::FreePlaceOf(r, list) != 0;
+}
+
+void LeavePlace(int s, Place which) {
+  const store::SlotList list = Occupants();
+  store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> bytes) {
+    const SectorRecord r = store::Decode<SectorRecord>(std::span<const uint8_t>(bytes));
+    int place = 0;
+    for (int k = 1; k <= 12; ++k) {
+      if (r.occupants(k) != player_slot) continue;
+      place = k;
+      if (which == Place::kFirst) break;
+    }
+    if (place == 0) return false;
+    store::SetPlace(bytes, list, place, 0);
+    return true;
+  });
+}
+
+void ListInOwnSectorOnly() {
+  PlayerRecord own = RecordCopy();
+  const int home = std::abs(static_cast<int>(own.sector));
+  bool at_home = false;
+  std::vector<int> elsewhere;  // sectors listing the ship, in order
+  ForEachSector(1, sector_count, [&](int s, const SectorRecord& r) {
+    bool listed = false;
+    for (int k = 1; k <= 12; ++k) listed = listed || r.occupants(k) == player_slot;
+    if (!listed) return;
+    if (s == home) {
+      at_home = true;
+    } else {
+      elsewhere.push_back(s);
+    }
+  });
+  if (elsewhere.empty()) return;
+  // The new listing is on file before any old one goes, so that a write
+  // failing here leaves the ship listed still.
+  if (!at_home && !ClaimPlace(home)) {
+    own.sector = static_cast<int16_t>(elsewhere.front());
+    WriteOwnRecord(own);
+    elsewhere.erase(elsewhere.begin());
+  }
+  for (const int s : elsewhere) ListNowhereIn(s);
 }
 
 void FreeOwnPlace(Place which) {

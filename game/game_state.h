@@ -159,6 +159,15 @@ enum class Place { kFirst, kLast };
 // Frees that place of occupants (the sector state only); nothing when no
 // place holds the ship.
 void FreeOwnPlace(Place which);
+// Frees that place of sector record s on file, in one locked step, for a ship
+// listed in the sector it goes to already; the sector state stays as it is.
+void LeavePlace(int s, Place which);
+// At sign-on: a ship its own sector does not list but another sector does (a
+// call cut off between entering one sector and leaving the other) is listed
+// in its own sector, or, that one being full, stays where the other list
+// holds it, its record moved there; every listing elsewhere goes. A ship no
+// sector lists is hidden (a cloak, a Clear hull) and stays off the lists.
+void ListInOwnSectorOnly();
 
 // A count the caller typed: the answer's number with any fraction dropped
 // (INT), 0 for no number.

@@ -123,14 +123,16 @@ Step MoveShip() {
 }
 
 Step LeaveAndEnter(int16_t target) {
-  FreeOwnPlace(Place::kFirst);
-  SaveSector();
+  const int16_t from = sector;
   sector = target;
   MeetEnergyVampires();
   // Listed in the new sector; a sector filled meanwhile (or a retreat into a
-  // full one) sends the ship on to a random sector with a free place.
+  // full one) sends the ship on to a random sector with a free place. The
+  // old sector lets the ship go only then: a call cut off on the way leaves
+  // it listed twice, never nowhere, and its next sign-on keeps one listing.
   SavePlayer();
   EnterSector();
+  if (sector != from) LeavePlace(from, Place::kFirst);
   ClearGoodsPanel();
   return MeetImperialBerserkers();
 }

@@ -74,10 +74,13 @@ Step ShowStatusScreen() {
   if (where < 1 || where > sector_count) {
     RestartInSectorOne();
     ship_rebuilt = 1;
-  } else if (r.previous_sector < 1 || r.previous_sector > sector_count) {
-    // A retreat must lead into the galaxy: back into the ship's own sector.
-    r.previous_sector = static_cast<int16_t>(where);
-    WriteOwnRecord(r);
+  } else {
+    if (r.previous_sector < 1 || r.previous_sector > sector_count) {
+      // A retreat must lead into the galaxy: back into the ship's own sector.
+      r.previous_sector = static_cast<int16_t>(where);
+      WriteOwnRecord(r);
+    }
+    ListInOwnSectorOnly();
   }
   RedrawScreen();
   return {SignOnArrival};

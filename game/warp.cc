@@ -32,10 +32,11 @@ Step BackToAdvanced(const char* text) {
 Step Jump(int16_t target) {
   door::ShowMessage("Warping space...");
   previous_sector = target;  // a retreat leads back into the same sector
-  FreeOwnPlace(Place::kLast);
-  SaveSector();
+  const int16_t from = sector;
   sector = target;
+  // Listed in the new sector before the old one lets the ship go.
   EnterSector();
+  if (sector != from) LeavePlace(from, Place::kLast);
   ClearGoodsPanel();
   return {ArriveInSector};
 }
@@ -92,6 +93,8 @@ Step EndOfGameOffers() {
     }
   }
   if (hide) {
+    // The cloak is on file before the list lets the ship go.
+    if (equipment(kCloakState) < 0) SavePlayer();
     FreeOwnPlace(Place::kLast);
     SaveSector();
   }

@@ -26,6 +26,24 @@ int16_t ErrorCodeOf(int err) {
   }
 }
 
+namespace {
+
+// The armed faults and the counts since the arming.
+StoreFaults armed_faults;
+int64_t writes_counted = 0;
+int64_t reads_counted = 0;
+
+}  // namespace
+
+void ArmStoreFaults(const StoreFaults& faults) {
+  armed_faults = faults;
+  writes_counted = 0;
+  reads_counted = 0;
+}
+
+int64_t StoreWritesCounted() { return writes_counted; }
+int64_t StoreReadsCounted() { return reads_counted; }
+
 Folder Folder::Open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -164,9 +182,12 @@ void RecordFile::Read(int32_t n, std::span<uint8_t> out) const { ReadRange(n, 1,
 void RecordFile::ReadRange(int32_t first, int32_t count, std::span<uint8_t> out) const {
   CheckRange(first, count, out.size());
   const off_t offset = static_cast<off_t>(first - 1) * record_length_;
+  // An armed short read ends half way through the first record asked for.
+  const bool cut = ++reads_counted == armed_faults.read_short && !out.empty();
+  const std::size_t want = cut ? static_cast<std::size_t>(record_length_ / 2 + 1) : out.size();
   std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done,
+  while (done < want) {
+    const ssize_t got = ::pread(fd_, out.data() + done, want - done,
                                 offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -203,6 +224,9 @@ void RecordFile::WriteRange(int32_t first, int32_t count, std::span<const uint8_
                                            " is beyond the end of the file (" +
                                            std::to_string(known_size_ / record_length_) + " records)");
     }
+  }
+  if (++writes_counted == armed_faults.write_fail) {
+    Fail(armed_faults.write_errno, "cannot write record " + std::to_string(n));
   }
   std::size_t done = 0;
   while (done < in.size()) {

@@ -130,4 +130,22 @@ class RecordFile {
 // The run-time error code for a failed system call's errno.
 int16_t ErrorCodeOf(int err);
 
+// Faults a test makes the store show, counted over every record file of the
+// process: the write_fail-th record write from the arming on (Write,
+// WriteRange and the save path's writes alike) fails with write_errno and
+// writes nothing; the read_short-th record read comes back cut short, as from
+// a file that ends in the middle of the record. 0 = no such fault; unarmed
+// (the normal run) the store only counts.
+struct StoreFaults {
+  int64_t write_fail = 0;  // ordinal of the failing write; 0 = none
+  int write_errno = 0;     // errno of that failure (EIO, ENOSPC, ...)
+  int64_t read_short = 0;  // ordinal of the short read; 0 = none
+};
+// Arms faults and starts both counts at 0 again.
+void ArmStoreFaults(const StoreFaults& faults);
+// Record writes and reads made since the last arming (attempts, the failing
+// one included).
+int64_t StoreWritesCounted();
+int64_t StoreReadsCounted();
+
 }  // namespace kx::store
