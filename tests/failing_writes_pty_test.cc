@@ -109,6 +109,12 @@ TEST(FailingWritesRealProgram, TheWritesOfAMoveAndAQuitFailingInTurnEndTheCallTh
       SCOPED_TRACE("errno " + std::to_string(err) + ", write " + std::to_string(n) + " of " + std::to_string(writes));
       GameFolder game;
       const RealRun failed = PlayNewcomer(game, true, n, err);
+      if (failed.writes < n) {
+        // A call's last writes depend on the time it takes (a slow machine
+        // may add one); a call that never came to write n ended cleanly.
+        EXPECT_EQ(failed.status, 0) << failed.received;
+        continue;
+      }
       EXPECT_EQ(failed.status, 1) << failed.received;
       EXPECT_NE(failed.received.find("Please notify SYSOP: Program failure"), std::string::npos);
       const std::string code = std::to_string(err == EIO ? 75 : 61);
