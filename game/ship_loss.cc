@@ -19,10 +19,13 @@ Step DestroyShip() {
   fighter_count = fighter_count - static_cast<float>(std::floor(GAME.rnd.Rnd() * 0.25 * fighter_count));
   equipment(kWarpLevel) = 0;
   equipment(kCloakState) = 0;
-  SaveSector();
-  // The loss is on file before the caller is asked for anything.
+  // The loss is on file before the caller is asked for anything, and before
+  // the sector lets the ship go: a disk failing between the two writes leaves
+  // a lost ship still listed (the next sign-on and the tidy take it off), never
+  // a live ship on no list.
   fighters = -static_cast<float>(max_players + kDestroyedToday);
   SavePlayer();
+  SaveSector();
   door::PressReturn();
   return {EndOfGameOffers};
 }

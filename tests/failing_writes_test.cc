@@ -25,6 +25,7 @@
 #include "game/game_state.h"
 #include "game/menus.h"
 #include "game/moving.h"
+#include "game/ship_loss.h"
 #include "store/game_files.h"
 #include "store/record_file.h"
 #include "store/records.h"
@@ -471,6 +472,23 @@ TEST(ShortReads, EveryReadOfTheScriptCutShortInTurnIsAClearRunTimeError) {
   }
   std::printf("%lld reads, each cut short in one replay\n", static_cast<long long>(reads));
 }
+
+// The loss of the own ship writes two records; whichever of them fails, no
+// live ship is left on no list.
+class DestroyedShipWriteTest : public GameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DestroyedShipWriteTest, AFailingWriteOfTheLossLeavesNoLiveShipUnlisted) {
+  ASSERT_EQ(ListingFaults(game, true), std::vector<std::string>{});
+  store::ArmStoreFaults({.write_fail = GetParam(), .write_errno = EIO});
+  w.Type("\r");
+  EXPECT_EQ(Play({game::DestroyShip}), 1);
+  store::ArmStoreFaults({});
+  EXPECT_EQ(Count(w.caller.bytes, kTrapLine), 1);
+  EXPECT_EQ(ListingFaults(game, false), std::vector<std::string>{});
+  EXPECT_EQ(CheckFolder(game).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWrite, DestroyedShipWriteTest, ::testing::Values(1, 2));
 
 struct CutCase {
   const char* file;
