@@ -37,19 +37,24 @@ const char* const kAnswers[] = {
     "c", "y", "c", "p", "2600", "c", "d", "4",              // found a colony, invest, defend
     "o", "t", "y", "sfpw", "100", "100", "t", "y",          // place a stasis field, open it
     "e", "l", "9", "2", "e", "d", "9",                      // launch mines, disrupt signal
+    "e", "t",                                               // minesweeper on
     "s", "n", "n", "9", "l",                                // low-power scan
-    "g", "y", "2", "7", "8", "n", "100",                    // lottery tickets, then the bet
-    "w",                                                    // warp (too little fuel)
-    "a", "y", "n",                                          // RamScoop
+    "s", "n", "y", "", "",                                  // Auto-Detect on, the sector again
+    "o", "g", "y", "2", "7", "8", "n", "100", "0",          // lottery tickets, then the bet
+    "w", "y", "10", "n", "", "",                            // pinpoint warp to sector 10, past the vortex
+    "o", "a", "y", "n",                                     // RamScoop
     "b", "3",                                               // mail-order fighters
     "o", "y", "",                                           // the player list
-    "p", "1", "",                                           // the path finder
+    "p", "4", "",                                           // the path finder
     "v", "m",                                               // vampire trap, back to the main menu
-    "m", "4", "m", "1", "n",                                // home, past the vortex
-    "f", "y", "0",                                          // take the fighters back aboard
-    "r", "i", "d",                                          // report, Info, Redo
+    "m", "1", "n", "", "",                                  // home, past the vortex
+    "m", "4", "a", "5", "r", "", "",                        // the rival's fighters: attack, retreat
+    "m", "4", "c", "3", "p", "rivalpw", "", "",             // commandeer fails, the password
+    "m", "1", "", "",                                       // home
+    "f", "y", "0", "", "",                                  // take the fighters back aboard
+    "r", "i", "d", "", "",                                  // report, Info, Redo
     "o", "r", "n", "m",                                     // Rebel declined
-    "q", "y",                                               // Quit
+    "q", "y", "n",                                          // Quit, the emergency warp left off
 };
 constexpr int kQuestions = static_cast<int>(std::size(kAnswers));
 
@@ -181,7 +186,7 @@ void MakeGalaxy(GameFolder& game) {
   std::ofstream(game.File("kx.def")) << "Test Caller\n9600\n3600\n";
   store::PlayerRecord me = game.AddPlayer(1, "Test Caller", "Test Ship");
   me.gold = 900000;
-  me.fuel = 50000;
+  me.fuel = 900000;
   me.fighters = 500;
   me.mines = 20;
   me.holds = 40;
@@ -189,13 +194,20 @@ void MakeGalaxy(GameFolder& game) {
   me.equipment(store::scanner_level) = 3;
   me.equipment(store::stasis_gear) = 2;
   me.equipment(store::trap_gear) = 1;
-  me.equipment(store::warp_level) = 1;
-  me.equipment(store::mine_gear) = 1;
+  me.equipment(store::warp_level) = 3;
+  me.equipment(store::mine_gear) = 2;
   me.equipment(store::laser_class) = 1;
   game.WritePlayer(1, me);
   store::PlayerRecord rival = game.AddPlayer(2, "Rival Pilot", "Rival Ship");
   rival.fighters = 3;
   game.WritePlayer(2, rival);
+  // The rival's fighters wait in sector 4, on the way home.
+  store::SectorRecord four = game.ReadSector(4);
+  four.fighter_owner = 2;
+  four.fighter_count = 30;
+  four.fighter_password = store::FixedText("rivalpw", 12);
+  four.attack_pattern = 0;
+  game.WriteSector(4, four);
 }
 
 int Play(CallWorld& w) {
@@ -233,6 +245,10 @@ FullRun PlayWhole() {
   run.end = TakeSnapshot(game);
   run.sent = w.caller.bytes;
   EXPECT_EQ(ReadFile(game.File("kx50.ERR")), "");
+  if (getenv("KX_TRACE")) {
+    for (int k = 1; k <= kQuestions; ++k) printf("%3d [%s] <- %s\n", k, run.prompt[k].c_str(), kAnswers[k-1]);
+    for (auto& l : WindowLines(run.sent)) printf("| %s\n", l.c_str());
+  }
   return run;
 }
 
@@ -253,7 +269,10 @@ TEST(HangUpEveryQuestion, TheScriptAnswersEveryQuestionAndQuits) {
                            "Mine successfully launched", "Disrupt signal sent.", "Low power scan of sector  9:",
                            "Your lucky number", "How much do you wish to bet?", "grams of fuel recovered",
                            "Order placed...", "Other players:", "Path found:", "These fighters are actually yours..",
-                           "Total Kills:", "You have selected the Rebel option"}) {
+                           "Total Kills:", "You have selected the Rebel option",
+                           "Minesweeper is now ON", "Auto-Detect now ON", "Warping space...",
+                           "Path found:  10- 1- 4", "The enemy lost ", "Commandeer attempt fails!!",
+                           "Password acknowledged... proceed..."}) {
     EXPECT_NE(run.sent.find(text), std::string::npos) << text;
   }
 }
