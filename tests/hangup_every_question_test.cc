@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -346,6 +348,63 @@ TEST(HangUpEveryQuestion, TheComparisonNamesTheFirstFieldThatDiffers) {
   EXPECT_TRUE(FirstDifference(run.end, changed).starts_with("players.fil record 1 gold: ")) << FirstDifference(run.end, changed);
 }
 
+// What the call after a hang-up met on its way from sign-on to Quit.
+struct ReturnCall {
+  int status = -1;
+  bool reached_main_prompt = false;
+  int status_sector = 0;   // the sector row 1 of the status screen shows at the main prompt
+  std::string status_row;  // that row
+  bool quit = false;       // "Now Exiting Kestrava..." was sent
+  int moved_to = 0;        // the sector it moved on to before quitting (0: none)
+  std::string unexpected;  // the first question it had no answer for
+};
+
+// Calls again as the same caller: the sign-on's pause, the Crystal Vortex
+// passed by, the rival's fighters passed with their password, then at the
+// main prompt the status screen is read and the call quits, leaving every
+// warp and cloak off. A game may not end at the Class 5 port of sector 7:
+// from there it moves on to sector 8 first.
+ReturnCall CallAgain(GameFolder& game) {
+  CallWorld w{&game.folder()};
+  ReturnCall out;
+  int asked = 0;
+  w.script.respond = [&]() -> std::optional<std::string> {
+    const auto lines = WindowLines(w.caller.bytes);
+    const std::string q = lines.empty() ? "" : lines.back();
+    if (++asked > 20) {
+      out.unexpected = "more than 20 questions, the last: " + q;
+      return std::nullopt;
+    }
+    if (q == "Hit <RETURN> to continue...") return "";
+    if (q.starts_with("You have discovered the Crystal Vortex!!")) return "n";
+    if (q.starts_with("A)ttack  R)etreat  C)ommandeer")) return "p";
+    if (q.starts_with("Fighter password must match exactly")) return "rivalpw";
+    if (q.starts_with("Activate emergency warp") || q.starts_with("Activate cloaking device")) return "n";
+    if (q == "Are you sure you want to quit (y/n)? ") return "y";
+    if (q == "Move to? " && out.moved_to) return std::to_string(out.moved_to);
+    if (q == "Option (H=help)? " && lines.size() >= 2 &&
+        lines[lines.size() - 2] == "Please do not end your game at a Class 5 port..." && !out.moved_to) {
+      out.moved_to = 8;
+      return "m";
+    }
+    if (q == "Option (H=help)? " && out.moved_to) return "q";
+    if (q == "Option (H=help)? " && !out.reached_main_prompt) {
+      out.reached_main_prompt = true;
+      out.status_row = w.caller.Row(1);
+      if (out.status_row.starts_with("Sector ")) out.status_sector = std::atoi(out.status_row.c_str() + 7);
+      return "q";
+    }
+    out.unexpected = q;
+    for (std::size_t i = lines.size() > 6 ? lines.size() - 6 : 0; i + 1 < lines.size(); ++i) {
+      out.unexpected += "\n  after: " + lines[i];
+    }
+    return std::nullopt;
+  };
+  out.status = Play(w);
+  out.quit = w.caller.bytes.find("Now Exiting Kestrava...") != std::string::npos;
+  return out;
+}
+
 // Replays the game for questions k = first, first + step, ..., hanging up at k.
 void ReplayHangingUp(int first, int step) {
   const FullRun& run = Whole();
@@ -364,17 +423,24 @@ void ReplayHangingUp(int first, int step) {
     }
     const Snapshot now = TakeSnapshot(game);
     EXPECT_EQ(FirstDifference(run.at[k], now), "");
-    // The returning caller signs on and finds the ship where its record says.
-    CallWorld again{&game.folder()};
-    again.Type("\r").HangUp();
-    EXPECT_EQ(Play(again), 0);
+    // The returning caller reaches the main prompt with the status screen
+    // naming the sector its record names, and quits; the ship is still
+    // listed once, there.
+    const int16_t saved_sector = PlayerIn(now, 1).sector;
+    const ReturnCall back_call = CallAgain(game);
+    EXPECT_EQ(back_call.status, 0);
+    EXPECT_EQ(back_call.unexpected, "") << "a question the returning caller does not answer";
+    EXPECT_TRUE(back_call.reached_main_prompt);
+    EXPECT_EQ(back_call.status_sector, saved_sector) << "status screen row 1: " << back_call.status_row;
+    EXPECT_TRUE(back_call.quit) << "the call ends with Quit";
     const Snapshot back = TakeSnapshot(game);
     const store::PlayerRecord p = PlayerIn(back, 1);
+    EXPECT_EQ(p.sector, back_call.moved_to ? back_call.moved_to : saved_sector);
     EXPECT_EQ(Listings(back, 1), 1);
     int here = 0;
     for (int16_t o : SectorIn(back, p.sector).occupants.items) here += o == 1;
     EXPECT_EQ(here, 1) << "sector " << p.sector;
-    EXPECT_NE(again.caller.bytes.find(" found!"), std::string::npos) << "signed on";
+    EXPECT_EQ(ReadFile(game.File("kx50.ERR")), "");
     if (::testing::Test::HasFailure()) return;
   }
 }
