@@ -5,6 +5,8 @@
 // its record says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -221,6 +223,7 @@ int Play(CallWorld& w) {
 struct FullRun {
   std::vector<Snapshot> at;           // at[k]: the files when question k waits (at[0] unused)
   std::vector<std::string> prompt;    // the window line of question k
+  std::vector<std::size_t> sent_at;   // sent_at[k]: bytes sent to the caller when question k waits
   Snapshot end;
   int status = -1;
   int answers = 0;
@@ -234,9 +237,11 @@ FullRun PlayWhole() {
   FullRun run;
   run.at.resize(kQuestions + 1);
   run.prompt.resize(kQuestions + 1);
+  run.sent_at.resize(kQuestions + 1);
   w.script.before_answer = [&](int k) {
     if (k > kQuestions) return;
     run.at[k] = TakeSnapshot(game);
+    run.sent_at[k] = w.caller.bytes.size();
     const auto lines = WindowLines(w.caller.bytes);
     run.prompt[k] = lines.empty() ? "" : lines.back();
   };
@@ -335,6 +340,220 @@ TEST(HangUpEveryQuestion, GoodsAndFightersMoveWithoutBeingMadeOrLost) {
   EXPECT_EQ(landings, 4);
   EXPECT_EQ(purchases, 2);
   EXPECT_EQ(stationings, 3);
+}
+
+// The amounts the ledger follows, for the caller's ship and for what the
+// commands move into the galaxy.
+enum Amount { kGold, kFuel, kFighters, kMines, kFood, kMinerals, kElectronics, kComputers, kPortGoods,
+              kPlanetGoods, kStasisGold, kStasisFuel, kOwnGroups, kRivalGroups, kDefence, kSectorMines,
+              kJackpot, kAmounts };
+const char* const kAmountNames[kAmounts] = {
+    "gold", "fuel", "fighters", "mines", "food", "minerals", "electronics", "computers", "port goods",
+    "planet goods", "stasis gold", "stasis fuel", "own sector fighters", "rival sector fighters",
+    "colony defence", "sector mines", "jackpot"};
+using Amounts = std::array<double, kAmounts>;
+
+Amounts AmountsIn(const Snapshot& s) {
+  Amounts a{};
+  const store::PlayerRecord p = PlayerIn(s, 1);
+  a[kGold] = p.gold;
+  a[kFuel] = p.fuel;
+  a[kFighters] = p.fighters;
+  a[kMines] = p.mines;
+  for (int g = 0; g < 4; ++g) a[kFood + g] = p.cargo.items[g];
+  for (int n = 1; n <= GameFolder::kSectors; ++n) {
+    const store::SectorRecord r = SectorIn(s, n);
+    for (int g = 0; g < 4; ++g) a[kPortGoods] += r.port_goods.items[g], a[kPlanetGoods] += r.planet_goods.items[g];
+    a[kStasisGold] += r.stasis_gold;
+    a[kStasisFuel] += r.stasis_fuel;
+    if (r.fighter_owner == 1) a[kOwnGroups] += r.fighter_count;
+    if (r.fighter_owner == 2) a[kRivalGroups] += r.fighter_count;
+    a[kDefence] += r.colony_defence;
+    a[kSectorMines] += r.sector_mines;
+  }
+  a[kJackpot] = store::Decode<store::LotteryRecord>(
+                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.at("lottery.fil").data()), 34))
+                    .jackpot;
+  return a;
+}
+
+// The number written right after text in out; -1 when text is not there.
+double NumberAfter(const std::string& out, const std::string& text) {
+  const auto at = out.find(text);
+  return at == std::string::npos ? -1 : std::atof(out.c_str() + at + text.size());
+}
+
+// What the answers since the last check may change: each amount lies in
+// [lo, hi]; an exact rule moves both.
+struct Expected {
+  Amounts lo{}, hi{};
+  void Exact(Amount a, double d) { lo[a] += d, hi[a] += d; }
+  void Between(Amount a, double from, double to) { lo[a] += from, hi[a] += to; }
+};
+
+// The good named in a port's or planet's question.
+int GoodIn(const std::string& q) {
+  const char* const names[] = {"Food", "Minerals", "Electronics", "Computers"};
+  for (int g = 0; g < 4; ++g) {
+    if (q.find(names[g]) != std::string::npos) return kFood + g;
+  }
+  return -1;
+}
+
+TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
+  const FullRun& run = Whole();
+  bool sweep = false, detect = false;  // the minesweeper and Auto-Detect, on since their switch
+  int checks = 0;
+  Expected want;
+  int since = 1;  // the question of the last check
+  int16_t mined = 0;  // the sector last mined
+  for (int k = 1; k <= kQuestions + 1; ++k) {
+    // At each menu prompt (and at the end) the amounts have moved by what the
+    // answers since the last one allow, and nothing else.
+    if (k > kQuestions || run.prompt[k].starts_with("Option")) {
+      const Amounts was = AmountsIn(run.at[since]), now = AmountsIn(k > kQuestions ? run.end : run.at[k]);
+      for (int a = 0; a < kAmounts; ++a) {
+        const double d = now[a] - was[a];
+        EXPECT_TRUE(d >= want.lo[a] - 0.01 && d <= want.hi[a] + 0.01)
+            << kAmountNames[a] << " moved by " << d << ", allowed " << want.lo[a] << ".." << want.hi[a]
+            << " over questions " << since << ".." << k - 1 << " (" << run.prompt[since] << ")";
+      }
+      ++checks;
+      want = Expected{};
+      since = k;
+    }
+    if (k > kQuestions) break;
+    const std::string& q = run.prompt[k];
+    const std::string a = kAnswers[k - 1];
+    const double n = std::atof(a.c_str());
+    const std::string out = run.sent.substr(run.sent_at[k], (k < kQuestions ? run.sent_at[k + 1] : run.sent.size()) -
+                                                               run.sent_at[k]);
+    const store::PlayerRecord p = PlayerIn(run.at[k], 1);
+    if (out.find("Minesweeper is now ON") != std::string::npos) sweep = true;
+    if (out.find("Auto-Detect now ON") != std::string::npos) detect = true;
+    const double price = NumberAfter(q, " at ");
+    if (q.starts_with("Move to? ")) {
+      // Two grams a hold, the cargo, 400, half a fighter, a fifth of the
+      // armor, 200 for the minesweeper and 150 for Auto-Detect; and what
+      // Energy Vampires eat on the way.
+      double cost = 400 + 2 * p.holds + std::floor(p.fighters * 0.5) + std::floor(p.armor / 5.0);
+      for (int16_t c : p.cargo.items) cost += c;
+      cost += (sweep ? 200 : 0) + (detect ? 150 : 0);
+      const double eaten = std::max(NumberAfter(out, "They eat "), 0.0);
+      want.Exact(kFuel, -cost - eaten);
+    } else if (q == "Option (H=help)? " && a == "p") {
+      want.Between(kFuel, -1000, -1);  // the docking charge
+    } else if (q.starts_with("Buy how many holds of ")) {
+      want.Exact(kGold, -price * n);
+      want.Exact(static_cast<Amount>(GoodIn(q)), n);
+      want.Exact(kPortGoods, -n);
+    } else if (q.starts_with("Sell how many holds of ")) {
+      want.Exact(kGold, price * n);
+      want.Exact(static_cast<Amount>(GoodIn(q)), -n);
+      want.Exact(kPortGoods, -n);
+    } else if (q.find(", take how many") != std::string::npos) {
+      want.Exact(static_cast<Amount>(GoodIn(q)), n);
+      want.Exact(kPlanetGoods, -n);
+    } else if (q.starts_with("Buy how many holds at ") || q.starts_with("Buy how many units of ")) {
+      want.Exact(kGold, -price * n);
+    } else if (q.starts_with("Buy how many fighters at ")) {
+      want.Exact(kGold, -price * n);
+      want.Exact(kFighters, n);
+    } else if (q.starts_with("Buy how much fuel at ")) {
+      want.Exact(kGold, -n);
+      want.Exact(kFuel, n);
+    } else if (q.starts_with("Buy how many mines at ")) {
+      want.Exact(kGold, -price * n);
+      want.Exact(kMines, n);
+    } else if (q.starts_with("For 20,000 gAu, do you wish to create a colony") && a == "y") {
+      want.Exact(kGold, -20000);
+    } else if (q == "(min. 2500)? ") {
+      want.Exact(kGold, -n);
+    } else if (q.starts_with("Add how many defensive units at 150 gAu each")) {
+      want.Exact(kGold, -150 * n);
+      want.Exact(kDefence, n);
+    } else if (q.starts_with("For 10,000 fuel, do you wish to place a field") && a == "y") {
+      want.Exact(kFuel, -10000);
+    } else if (q.starts_with("How much fuel do you wish to place within the field")) {
+      want.Exact(kFuel, -n);
+      want.Exact(kStasisFuel, n);
+    } else if (q.starts_with("How much gold do you wish to place within the field")) {
+      want.Exact(kGold, -n);
+      want.Exact(kStasisGold, n);
+    } else if (q.starts_with("Do you wish to open this field") && a == "y") {
+      const store::SectorRecord r = SectorIn(run.at[k], p.sector);
+      want.Exact(kGold, r.stasis_gold);
+      want.Exact(kStasisGold, -r.stasis_gold);
+      want.Exact(kFuel, r.stasis_fuel);
+      want.Exact(kStasisFuel, -r.stasis_fuel);
+    } else if (q.starts_with("Which sector do you wish to mine? ")) {
+      mined = static_cast<int16_t>(n);
+    } else if (q.starts_with("# of mines to launch")) {
+      want.Exact(kMines, -n);
+      want.Exact(kSectorMines, n);
+    } else if (q.starts_with("Path to send disrupt signal along")) {
+      want.Exact(kFuel, -1000);
+      want.Exact(kSectorMines, -SectorIn(run.at[k], static_cast<int>(n)).sector_mines);
+      EXPECT_EQ(static_cast<int>(n), mined) << "the disrupt signal goes where the mines were laid";
+    } else if (q.starts_with("High or low power scan")) {
+      want.Exact(kFuel, a == "l" ? -200 : -1000);
+    } else if (q.starts_with("Buy how many tickets at 100 gAu each")) {
+      want.Exact(kGold, -100 * n);
+    } else if (q.starts_with("Your lucky number")) {
+      // A losing guess adds half its ticket to the jackpot on file.
+      ASSERT_NE(out.find("Sorry, that's not it..."), std::string::npos) << "the script's guesses lose";
+      want.Exact(kJackpot, 50);
+    } else if (q.starts_with("How much do you wish to bet?") && n > 0) {
+      const bool lost = out.find("You lost..") != std::string::npos;
+      want.Exact(kGold, lost ? -n : n);
+    } else if (q == "Target sector") {
+      want.Exact(kFuel, -(p.ship_class + 1) * 125000.0);
+    } else if (q.find("Energize scoop") != std::string::npos && a == "y") {
+      const auto at = out.find(" grams of fuel recovered...");
+      ASSERT_NE(at, std::string::npos);
+      auto from = out.rfind(' ', at - 1);
+      const double recovered = std::atof(out.c_str() + from);
+      EXPECT_TRUE(recovered >= 0 && recovered < 3300) << recovered;
+      want.Exact(kFuel, recovered - 1000);
+    } else if (q.starts_with("Mail-order how many fighters")) {
+      want.Exact(kGold, -(500 * n + 2500));
+      want.Between(kFighters, n - std::floor(n / 5), n);
+    } else if (q.find("No. of fighters you will attack with") != std::string::npos &&
+               !run.prompt[k - 1].starts_with("Attack ship")) {
+      // Against sector fighters: the losses the fight reports.
+      want.Exact(kFighters, -NumberAfter(out, "You lost "));
+      want.Exact(kRivalGroups, -NumberAfter(out, "The enemy lost "));
+    } else if (q.find("No. of fighters you will attack with") != std::string::npos) {
+      // Against the ship: fighters lost up to those sent, its salvage gained.
+      want.Between(kFighters, -n, 0);
+      want.Between(kGold, 0, PlayerIn(run.at[1], 2).gold + 1e6);
+      want.Between(kFuel, 0, PlayerIn(run.at[1], 2).fuel + 1e6);
+    } else if (q.starts_with("No. of fighters you will attempt commandeer with")) {
+      if (out.find("Commandeer attempt successful") != std::string::npos) {
+        const double group = SectorIn(run.at[k], p.sector).fighter_count;
+        want.Exact(kFighters, group);
+        want.Exact(kRivalGroups, -group);
+      } else {
+        want.Exact(kFighters, -NumberAfter(out, "You lost "));
+        want.Exact(kRivalGroups, -NumberAfter(out, "The enemy lost "));
+      }
+    } else if (q.starts_with("A)ttack  R)etreat") && a == "r") {
+      want.Exact(kFighters, -1);  // one fighter covers the retreat
+    } else if (q.find("# to leave in this sector") != std::string::npos) {
+      want.Exact(kFighters, -n);
+      want.Exact(kOwnGroups, n);
+    } else if (q.starts_with("Option") && a == "f") {
+      // The own group here comes back aboard.
+      const store::SectorRecord r = SectorIn(run.at[k], p.sector);
+      if (r.fighter_owner == 1) {
+        want.Exact(kFighters, r.fighter_count);
+        want.Exact(kOwnGroups, -r.fighter_count);
+      }
+    } else if (q.starts_with("Verify ownership for 2000 grams of fuel") && a == "y") {
+      want.Exact(kFuel, -2000);
+    }
+  }
+  EXPECT_GT(checks, 50);
 }
 
 TEST(HangUpEveryQuestion, TheComparisonNamesTheFirstFieldThatDiffers) {
