@@ -35,7 +35,7 @@ const char* const kAnswers[] = {
     "r", "",                                                // fighter report
     "m", "2", "p", "5",                                     // buy food at the Class 1 port
     "m", "1", "m", "3", "n", "p", "3", "7",                 // pass the vortex by; sell food, buy minerals
-    "m", "7", "p", "n", "2", "10", "0", "5", "100", "n", "n", "n", "3", "n", "n",  // shipyard
+    "m", "7", "p", "n", "2", "10", "0", "5", "100", "n", "n", "n", "n", "n",  // shipyard
     "m", "3", "n", "m", "6", "l", "5", "5", "5", "5",       // land and take planet goods
     "m", "3", "n", "m", "7", "m", "8",                      // on to the empty sector
     "c", "y", "c", "p", "2600", "c", "d", "4",              // found a colony, invest, defend
@@ -50,7 +50,7 @@ const char* const kAnswers[] = {
     "b", "3",                                               // mail-order fighters
     "o", "y", "",                                           // the player list
     "p", "4", "",                                           // the path finder
-    "v", "m",                                               // vampire trap, back to the main menu
+    "v", "m",                                               // vampire trap on, back to the main menu
     "m", "1", "n", "", "",                                  // home, past the vortex
     "m", "4", "a", "5", "r", "", "",                        // the rival's fighters: attack, retreat
     "m", "4", "c", "3", "p", "rivalpw", "", "",             // commandeer fails, the password
@@ -197,7 +197,7 @@ void MakeGalaxy(GameFolder& game) {
   me.ship_class = 3;
   me.equipment(store::scanner_level) = 3;
   me.equipment(store::stasis_gear) = 2;
-  me.equipment(store::trap_gear) = 1;
+  me.equipment(store::trap_gear) = 3;
   me.equipment(store::warp_level) = 3;
   me.equipment(store::mine_gear) = 2;
   me.equipment(store::laser_class) = 1;
@@ -279,7 +279,7 @@ TEST(HangUpEveryQuestion, TheScriptAnswersEveryQuestionAndQuits) {
                            "Total Kills:", "You have selected the Rebel option",
                            "Minesweeper is now ON", "Auto-Detect now ON", "Warping space...",
                            "Path found:  10- 1- 4", "The enemy lost ", "Commandeer attempt fails!!",
-                           "Password acknowledged... proceed..."}) {
+                           "Password acknowledged... proceed...", "Trap is now on."}) {
     EXPECT_NE(run.sent.find(text), std::string::npos) << text;
   }
 }
@@ -346,11 +346,11 @@ TEST(HangUpEveryQuestion, GoodsAndFightersMoveWithoutBeingMadeOrLost) {
 // commands move into the galaxy.
 enum Amount { kGold, kFuel, kFighters, kMines, kFood, kMinerals, kElectronics, kComputers, kPortGoods,
               kPlanetGoods, kStasisGold, kStasisFuel, kOwnGroups, kRivalGroups, kDefence, kSectorMines,
-              kJackpot, kAmounts };
+              kJackpot, kRivalGold, kRivalFuel, kAmounts };
 const char* const kAmountNames[kAmounts] = {
     "gold", "fuel", "fighters", "mines", "food", "minerals", "electronics", "computers", "port goods",
     "planet goods", "stasis gold", "stasis fuel", "own sector fighters", "rival sector fighters",
-    "colony defence", "sector mines", "jackpot"};
+    "colony defence", "sector mines", "jackpot", "rival's gold", "rival's fuel"};
 using Amounts = std::array<double, kAmounts>;
 
 Amounts AmountsIn(const Snapshot& s) {
@@ -360,6 +360,8 @@ Amounts AmountsIn(const Snapshot& s) {
   a[kFuel] = p.fuel;
   a[kFighters] = p.fighters;
   a[kMines] = p.mines;
+  a[kRivalGold] = PlayerIn(s, 2).gold;
+  a[kRivalFuel] = PlayerIn(s, 2).fuel;
   for (int g = 0; g < 4; ++g) a[kFood + g] = p.cargo.items[g];
   for (int n = 1; n <= GameFolder::kSectors; ++n) {
     const store::SectorRecord r = SectorIn(s, n);
@@ -524,10 +526,20 @@ TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
       want.Exact(kFighters, -NumberAfter(out, "You lost "));
       want.Exact(kRivalGroups, -NumberAfter(out, "The enemy lost "));
     } else if (q.find("No. of fighters you will attack with") != std::string::npos) {
-      // Against the ship: fighters lost up to those sent, its salvage gained.
+      // Against the ship: fighters lost up to those sent; the wreck's fuel
+      // and gold are gone from its record, the salvage reported (a quarter
+      // of each at most) comes aboard.
+      const store::PlayerRecord rival = PlayerIn(run.at[k], 2);
+      const double fuel = NumberAfter(out, "You recover ");
+      ASSERT_GE(fuel, 0) << "the ship is destroyed";
+      const double gold_found = NumberAfter(out.substr(out.find(" grams of fuel")), "You recover ");
+      EXPECT_LE(fuel, rival.fuel * 0.25);
+      EXPECT_LE(gold_found, rival.gold * 0.25);
       want.Between(kFighters, -n, 0);
-      want.Between(kGold, 0, PlayerIn(run.at[1], 2).gold + 1e6);
-      want.Between(kFuel, 0, PlayerIn(run.at[1], 2).fuel + 1e6);
+      want.Exact(kFuel, fuel);
+      want.Exact(kGold, gold_found);
+      want.Exact(kRivalFuel, -rival.fuel);
+      want.Exact(kRivalGold, -rival.gold);
     } else if (q.starts_with("No. of fighters you will attempt commandeer with")) {
       if (out.find("Commandeer attempt successful") != std::string::npos) {
         const double group = SectorIn(run.at[k], p.sector).fighter_count;
@@ -549,6 +561,8 @@ TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
         want.Exact(kFighters, r.fighter_count);
         want.Exact(kOwnGroups, -r.fighter_count);
       }
+    } else if (q == "Option:? " && a == "v" && out.find("Trap is now on.") != std::string::npos) {
+      want.Exact(kFuel, -10000);  // switching the vampire trap on
     } else if (q.starts_with("Verify ownership for 2000 grams of fuel") && a == "y") {
       want.Exact(kFuel, -2000);
     }
