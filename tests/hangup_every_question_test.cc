@@ -252,10 +252,6 @@ FullRun PlayWhole() {
   run.end = TakeSnapshot(game);
   run.sent = w.caller.bytes;
   EXPECT_EQ(ReadFile(game.File("kx50.ERR")), "");
-  if (getenv("KX_TRACE")) {
-    for (int k = 1; k <= kQuestions; ++k) printf("%3d [%s] <- %s\n", k, run.prompt[k].c_str(), kAnswers[k-1]);
-    for (auto& l : WindowLines(run.sent)) printf("| %s\n", l.c_str());
-  }
   return run;
 }
 
@@ -444,7 +440,10 @@ TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
       const double eaten = std::max(NumberAfter(out, "They eat "), 0.0);
       want.Exact(kFuel, -cost - eaten);
     } else if (q == "Option (H=help)? " && a == "p") {
-      want.Between(kFuel, -1000, -1);  // the docking charge
+      // The docking charge: two grams a hold, the cargo and 200.
+      double charge = 200 + 2 * p.holds;
+      for (int16_t c : p.cargo.items) charge += c;
+      want.Exact(kFuel, -charge);
     } else if (q.starts_with("Buy how many holds of ")) {
       want.Exact(kGold, -price * n);
       want.Exact(static_cast<Amount>(GoodIn(q)), n);
