@@ -389,6 +389,15 @@ struct Expected {
   void Between(Amount a, double from, double to) { lo[a] += from, hi[a] += to; }
 };
 
+// The fuel a move costs the ship p (of a normal hull): two grams a hold, the
+// cargo, 400, half a gram a fighter, a fifth of the armor, 200 with the
+// minesweeper and 150 with Auto-Detect on.
+double MoveCost(const store::PlayerRecord& p, bool sweep, bool detect) {
+  double cost = 400 + 2 * p.holds + std::floor(p.fighters * 0.5) + std::floor(p.armor / 5.0);
+  for (int16_t c : p.cargo.items) cost += c;
+  return cost + (sweep ? 200 : 0) + (detect ? 150 : 0);
+}
+
 // The good named in a port's or planet's question.
 int GoodIn(const std::string& q) {
   const char* const names[] = {"Food", "Minerals", "Electronics", "Computers"};
@@ -431,12 +440,8 @@ TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
     if (out.find("Auto-Detect now ON") != std::string::npos) detect = true;
     const double price = NumberAfter(q, " at ");
     if (q.starts_with("Move to? ")) {
-      // Two grams a hold, the cargo, 400, half a fighter, a fifth of the
-      // armor, 200 for the minesweeper and 150 for Auto-Detect; and what
-      // Energy Vampires eat on the way.
-      double cost = 400 + 2 * p.holds + std::floor(p.fighters * 0.5) + std::floor(p.armor / 5.0);
-      for (int16_t c : p.cargo.items) cost += c;
-      cost += (sweep ? 200 : 0) + (detect ? 150 : 0);
+      // The move's cost and what Energy Vampires eat on the way.
+      const double cost = MoveCost(p, sweep, detect);
       const double eaten = std::max(NumberAfter(out, "They eat "), 0.0);
       want.Exact(kFuel, -cost - eaten);
     } else if (q == "Option (H=help)? " && a == "p") {
@@ -673,6 +678,13 @@ void ReplayHangingUp(int first, int step) {
     for (int16_t o : SectorIn(back, p.sector).occupants.items) here += o == 1;
     EXPECT_EQ(here, 1) << "sector " << p.sector;
     EXPECT_EQ(ReadFile(game.File("kx50.ERR")), "");
+    // Signing on again and quitting makes and loses nothing; the move on
+    // from the Class 5 port costs its fuel (the switches are off again).
+    const Amounts was = AmountsIn(now), is = AmountsIn(back);
+    for (int a = 0; a < kAmounts; ++a) {
+      const double moved = a == kFuel && back_call.moved_to ? -MoveCost(PlayerIn(now, 1), false, false) : 0;
+      EXPECT_NEAR(is[a] - was[a], moved, 0.01) << kAmountNames[a] << " after the returning call";
+    }
     if (::testing::Test::HasFailure()) return;
   }
 }
