@@ -44,14 +44,14 @@ const char* const kAnswers[] = {
     "e", "t",                                               // minesweeper on
     "s", "n", "n", "9", "l",                                // low-power scan
     "s", "n", "y", "", "",                                  // Auto-Detect on, the sector again
-    "o", "g", "y", "2", "7", "8", "n", "100", "0",          // lottery tickets, then the bet
-    "w", "y", "10", "n", "", "",                            // pinpoint warp to sector 10, past the vortex
+    "o", "g", "y", "3", "7", "8", "123", "n", "100", "0",   // lottery tickets, the third wins; the bet
+    "w", "y", "10", "n", "n", "", "",                       // pinpoint warp to sector 10, past the vortex twice
     "o", "a", "y", "n",                                     // RamScoop
     "b", "3",                                               // mail-order fighters
     "o", "y", "",                                           // the player list
     "p", "4", "",                                           // the path finder
     "v", "m",                                               // vampire trap on, back to the main menu
-    "m", "1", "n", "", "",                                  // home, past the vortex
+    "m", "1", "", "",                                       // home
     "m", "4", "a", "5", "r", "", "",                        // the rival's fighters: attack, retreat
     "m", "4", "c", "3", "p", "rivalpw", "", "",             // commandeer fails, the password
     "m", "1", "", "",                                       // home
@@ -414,6 +414,7 @@ TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
   Expected want;
   int since = 1;  // the question of the last check
   int16_t mined = 0;  // the sector last mined
+  int wins = 0;       // lottery tickets that won
   for (int k = 1; k <= kQuestions + 1; ++k) {
     // At each menu prompt (and at the end) the amounts have moved by what the
     // answers since the last one allow, and nothing else.
@@ -506,9 +507,17 @@ TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
     } else if (q.starts_with("Buy how many tickets at 100 gAu each")) {
       want.Exact(kGold, -100 * n);
     } else if (q.starts_with("Your lucky number")) {
-      // A losing guess adds half its ticket to the jackpot on file.
-      ASSERT_NE(out.find("Sorry, that's not it..."), std::string::npos) << "the script's guesses lose";
-      want.Exact(kJackpot, 50);
+      // A losing guess adds half its ticket to the jackpot on file; the
+      // winning one takes the jackpot aboard, and the next starts at 50000.
+      if (out.find("Congratulations!!!!  You win ") != std::string::npos) {
+        const double jackpot = AmountsIn(run.at[k])[kJackpot];
+        want.Exact(kGold, jackpot);
+        want.Exact(kJackpot, 50000 - jackpot);
+        ++wins;
+      } else {
+        ASSERT_NE(out.find("Sorry, that's not it..."), std::string::npos);
+        want.Exact(kJackpot, 50);
+      }
     } else if (q.starts_with("How much do you wish to bet?") && n > 0) {
       const bool lost = out.find("You lost..") != std::string::npos;
       want.Exact(kGold, lost ? -n : n);
@@ -572,6 +581,7 @@ TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
     }
   }
   EXPECT_GT(checks, 50);
+  EXPECT_EQ(wins, 1);
 }
 
 TEST(HangUpEveryQuestion, TheComparisonNamesTheFirstFieldThatDiffers) {
