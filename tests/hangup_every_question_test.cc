@@ -342,11 +342,12 @@ TEST(HangUpEveryQuestion, GoodsAndFightersMoveWithoutBeingMadeOrLost) {
 // commands move into the galaxy.
 enum Amount { kGold, kFuel, kFighters, kMines, kFood, kMinerals, kElectronics, kComputers, kPortGoods,
               kPlanetGoods, kStasisGold, kStasisFuel, kOwnGroups, kRivalGroups, kDefence, kSectorMines,
-              kJackpot, kRivalGold, kRivalFuel, kAmounts };
+              kJackpot, kRivalGold, kRivalFuel, kHolds, kArmor, kShield, kAmounts };
 const char* const kAmountNames[kAmounts] = {
     "gold", "fuel", "fighters", "mines", "food", "minerals", "electronics", "computers", "port goods",
     "planet goods", "stasis gold", "stasis fuel", "own sector fighters", "rival sector fighters",
-    "colony defence", "sector mines", "jackpot", "rival's gold", "rival's fuel"};
+    "colony defence", "sector mines", "jackpot", "rival's gold", "rival's fuel", "holds", "armor",
+    "laser shield"};
 using Amounts = std::array<double, kAmounts>;
 
 Amounts AmountsIn(const Snapshot& s) {
@@ -356,6 +357,9 @@ Amounts AmountsIn(const Snapshot& s) {
   a[kFuel] = p.fuel;
   a[kFighters] = p.fighters;
   a[kMines] = p.mines;
+  a[kHolds] = p.holds;
+  a[kArmor] = p.armor;
+  a[kShield] = p.laser_shield;
   a[kRivalGold] = PlayerIn(s, 2).gold;
   a[kRivalFuel] = PlayerIn(s, 2).fuel;
   for (int g = 0; g < 4; ++g) a[kFood + g] = p.cargo.items[g];
@@ -463,6 +467,8 @@ TEST(HangUpEveryQuestion, EveryAnswerMovesOnlyWhatItsCommandsRulesCharge) {
       want.Exact(kPlanetGoods, -n);
     } else if (q.starts_with("Buy how many holds at ") || q.starts_with("Buy how many units of ")) {
       want.Exact(kGold, -price * n);
+      const bool armor = q.find("Armor") != std::string::npos, shield = q.find("Laser") != std::string::npos;
+      want.Exact(armor ? kArmor : shield ? kShield : kHolds, n);
     } else if (q.starts_with("Buy how many fighters at ")) {
       want.Exact(kGold, -price * n);
       want.Exact(kFighters, n);
