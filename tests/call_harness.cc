@@ -95,6 +95,16 @@ std::unique_ptr<door::Line> LineTo(Caller& caller) { return std::make_unique<Fak
 
 void Script::Wait(const door::Line*, const door::Console&, double max_seconds) {
   ++waits;
+  if (events_.empty() && respond) {
+    const std::optional<std::string> text = respond();
+    if (!text) {
+      caller_.carrier = false;
+      return;
+    }
+    ++answers;
+    for (const char ch : *text + "\r") caller_.input.push_back(static_cast<uint8_t>(ch));
+    return;
+  }
   if (events_.empty()) {
     clock_.Advance(max_seconds);
     return;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ class Script : public door::Waiter {
   // Called as the door waits with a typed answer next in the script, before
   // it is typed; the argument is that answer's number, from 1.
   std::function<void(int)> before_answer;
+  // When set, answers the door once the events have run out: the text to
+  // type (an answer, sent with its RETURN), or nothing for the carrier to drop.
+  std::function<std::optional<std::string>()> respond;
 
  private:
   FakeClock& clock_;
