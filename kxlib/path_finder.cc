@@ -101,18 +101,34 @@ void NewSearch() {
   state.base = kMarkSpan;
 }
 
-// The index of the table as it is now. A table whose version is 0 (nobody
-// said it is new) is indexed afresh each time.
-void UpdateIndex(const Galaxy& g) {
-  const uint32_t version = GAME.connections_version;
-  if (version != 0 && version == index.version && g.sector_count == index.sector_count) return;
+// Indexes the table as it is now, for the table version it carries.
+void RebuildIndex(const Galaxy& g) {
   BuildIndex(g);
-  index.version = version;
+  index.version = GAME.connections_version;
   for (int x = 1; x <= g.sector_count; ++x) {
     state.mark[x].out = static_cast<uint16_t>(std::count_if(std::begin(index.to[x].to), std::end(index.to[x].to),
                                                             [](int16_t y) { return y != 0; }));
     state.mark[x].in = static_cast<uint16_t>(index.behind_start[x + 1] - index.behind_start[x]);
   }
+}
+
+// The index of the table as it is now. A table whose version is 0 (nobody
+// said it is new) is indexed afresh each time.
+void UpdateIndex(const Galaxy& g) {
+  const uint32_t version = GAME.connections_version;
+  if (version != 0 && version == index.version && g.sector_count == index.sector_count) return;
+  RebuildIndex(g);
+}
+
+// True when every jump of the route walk[0..d] is a connection of the table
+// as it is now.
+bool OnTable(const Galaxy& g, const int16_t* walk, int d) {
+  for (int k = 0; k < d; ++k) {
+    bool linked = false;
+    for (int j = 1; j <= kLinks && !linked; ++j) linked = g.Link(walk[k], j) == walk[k + 1];
+    if (!linked) return false;
+  }
+  return true;
 }
 
 bool AheadReached(int x) { return state.mark[x].ahead >= state.base && state.mark[x].ahead != state.base + kDead; }
@@ -246,8 +262,9 @@ bool ExtendAhead(int behind_depth, int16_t* walk, int k, int a) {
   return false;
 }
 
-// The searches met, yet no route leads through the meeting layer: the index
-// does not match the table. Never seen; raised rather than a wrong answer.
+// The searches met, yet no route leads through the meeting layer. The search
+// and the route both read the index, so this never happens; raised rather
+// than a wrong answer.
 [[noreturn]] void NoRouteThroughTheMeeting(int s, int t) {
   throw RunError(kIllegalFunctionCall, "path finder: no route from " + std::to_string(s) + " to " +
                                            std::to_string(t) + " through the sectors both searches reached");
@@ -341,6 +358,13 @@ int Route(const Galaxy& g, int s, int t, int16_t* walk) {
     return 0;
   }
   UpdateIndex(g);
+  const int d = ShortestRoute(s, t, walk);
+  if (d == 0 || OnTable(g, walk, d)) return d;
+  // A route the table no longer has: the table was changed in place without
+  // being announced as new. Index it again and search once more. (A change
+  // that only adds connections can still go unseen: every change of the
+  // table is announced with NewConnectionTable.)
+  RebuildIndex(g);
   return ShortestRoute(s, t, walk);
 }
 

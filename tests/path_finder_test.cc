@@ -337,6 +337,22 @@ TEST_F(PathFinder, ATableSwappedBetweenCallsGetsFreshAnswers) {
   }
 }
 
+// A table changed in place and not announced: a route the table no longer
+// has is never given; the finder indexes the table again.
+TEST_F(PathFinder, ARouteTheTableNoLongerHasIsNeverGiven) {
+  std::vector<std::vector<int>> ring;
+  for (int s = 1; s <= 12; ++s) ring.push_back({s % 12 + 1});
+  Links links = Galaxy(12, ring);
+  Install(links);
+  ASSERT_EQ(Find(1, 4), Expected(1, {2, 3, 4}));
+  links[1][0] = 0;  // 2 leads nowhere now
+  links[0][1] = 3;  // 1 leads to 3 as well
+  Install(links, false);
+  ASSERT_EQ(testing::EnumeratedRoute(links, 1, 4), (std::vector<int>{3, 4}));
+  EXPECT_EQ(Find(1, 4), Expected(1, {3, 4}));
+  EXPECT_EQ(Find(1, 5), Expected(1, {3, 4, 5}));
+}
+
 // Half the galaxy with no way into the other half, every sector of the other
 // half naming three of four gates: both searches must cover a half.
 TEST_F(PathFinder, FunnelGalaxySameRouteAsThePlainEnumeration) {
