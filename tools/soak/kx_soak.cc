@@ -82,6 +82,7 @@ struct Figures {
   long silent_calls = 0;       // nothing at all from kx50 for 10 s at a call: hung up
   long unanswerable = 0;       // a question the callers cannot read: hung up
   std::set<std::string> unanswered;    // those questions' texts
+  std::map<std::string, long> questions;  // questions answered, numbers shown as #
   std::map<std::string, long> keys;    // commands typed: "M" at the main prompt, "O-G" in the advanced options
   long maintenance_seen = 0;   // "Running Maintenance..." shown to a caller
   long sold_holds = 0;         // holds sold at goods ports
@@ -265,7 +266,83 @@ class Soak {
         }
       }
     }
+    // What each sector offers, as the galaxy was made, and each sector's
+    // distance in jumps to the nearest shipyard (a Class 5 port).
+    const kx::store::RecordFile galmap = kx::store::RecordFile::Open(
+        "galmap.fil", kx::store::SectorRecord::kLength, kx::store::Access::kReadOnly, folder);
+    const auto sectors = galmap.ReadRecords<kx::store::SectorRecord>(1, static_cast<int32_t>(records.size()));
+    port_class_.assign(map_.size(), 0);
+    planet_.assign(map_.size(), false);
+    to_shipyard_.assign(map_.size(), -1);
+    std::vector<std::vector<int>> from(map_.size());  // from[t]: the sectors leading to t
+    std::vector<int> queue;
+    for (std::size_t s = 1; s < map_.size(); ++s) {
+      port_class_[s] = sectors[s - 1].port_class;
+      planet_[s] = sectors[s - 1].planet_production(1) != 0;
+      for (int t : map_[s]) from[static_cast<std::size_t>(t)].push_back(static_cast<int>(s));
+      if (port_class_[s] == 5) {
+        to_shipyard_[s] = 0;
+        queue.push_back(static_cast<int>(s));
+      }
+    }
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      const int t = queue[i];
+      for (int s : from[static_cast<std::size_t>(t)]) {
+        if (to_shipyard_[static_cast<std::size_t>(s)] >= 0) continue;
+        to_shipyard_[static_cast<std::size_t>(s)] = to_shipyard_[static_cast<std::size_t>(t)] + 1;
+        queue.push_back(s);
+      }
+    }
   }
+
+  // Before the play: the first half of each node's callers are veterans
+  // whose well-equipped, rich ships are already in the galaxy, so that the
+  // commands which need equipment or gold are played from the first call.
+  void SeatVeterans(kx::store::RecordFile& players, kx::store::RecordFile& galmap) {
+    int slot = 0;
+    for (Node& n : nodes_) {
+      for (int k = 1; k <= pool_ / 2; ++k) {
+        ++slot;
+        const std::string name = PoolName(n, k);
+        kx::store::PlayerRecord p =
+            kx::store::NewPlayerRecord(name, "Veteran " + std::to_string(n.index) + "-" + std::to_string(k), {}, 0);
+        p.ship_class = 2;
+        p.gold = 2000000;
+        p.fuel = 3000000;
+        p.fighters = 3000;
+        p.mines = 40;
+        p.holds = 60;
+        p.laser_shield = 50;
+        p.equipment(kx::store::scanner_level) = 3;
+        p.equipment(kx::store::stasis_gear) = 2;
+        p.equipment(kx::store::trap_gear) = 3;
+        p.equipment(kx::store::warp_level) = 3;
+        p.equipment(kx::store::mine_gear) = 2;
+        p.equipment(kx::store::cloak_state) = 1;
+        p.equipment(kx::store::laser_class) = 2;
+        // A sector with a free place, away from sector 1 and the parked one.
+        for (;;) {
+          const int s = 2 + n.Pick(o_.sectors - 1);
+          if (s == parked_sector_) continue;
+          kx::store::SectorRecord r = galmap.Read<kx::store::SectorRecord>(s);
+          int place = 0;
+          for (int j = 12; j >= 1; --j) {
+            if (r.occupants(j) == 0) place = j;
+          }
+          if (place == 0) continue;
+          r.occupants(place) = static_cast<int16_t>(slot);
+          galmap.Write(s, r);
+          p.sector = static_cast<int16_t>(s);
+          p.previous_sector = static_cast<int16_t>(s);
+          break;
+        }
+        players.Write(slot, p);
+        n.names.push_back(name);
+        ++veterans_;
+      }
+    }
+  }
+  int veterans() const { return veterans_; }
 
   // Plays until the time is up and every call has ended.
   void Play() {
@@ -550,6 +627,15 @@ class Soak {
       return;
     }
     n.from = n.received.size();
+    std::string shape;  // the question with its numbers as #
+    for (char ch : prompt.substr(0, 60)) {
+      if (ch >= '0' && ch <= '9') {
+        if (shape.empty() || shape.back() != '#') shape += '#';
+      } else if (ch != ',' || shape.empty() || shape.back() != '#') {
+        shape += ch;
+      }
+    }
+    ++f_.questions[shape];
     n.last_prompt = prompt;
     n.last_cue = Clock::now();
   }
@@ -615,10 +701,17 @@ class Soak {
 
   // A sector to go to or to look at: mostly one connected to the ship's, now
   // and then any; never the parked sector.
-  int PickSector(Node& n) {
+  int PickSector(Node& n, bool moving = false) {
     const std::vector<int>& next = n.sector >= 1 && n.sector < static_cast<int>(map_.size())
                                        ? map_[static_cast<std::size_t>(n.sector)]
                                        : map_[0];
+    // A mover heads for a shipyard now and then.
+    const int here = n.sector >= 1 && n.sector < static_cast<int>(map_.size()) ? to_shipyard_[static_cast<std::size_t>(n.sector)] : -1;
+    if (moving && here > 0 && n.Draw() < 0.4) {
+      for (int t : next) {
+        if (t != parked_sector_ && to_shipyard_[static_cast<std::size_t>(t)] == here - 1) return t;
+      }
+    }
     for (int tries = 0; tries < 20; ++tries) {
       const int target = n.Draw() < 0.9 && !next.empty()
                              ? next[static_cast<std::size_t>(n.Pick(static_cast<int>(next.size())))]
@@ -651,6 +744,8 @@ class Soak {
       const kx::store::PlayerRecord fresh = kx::store::NewPlayerRecord("", "", {}, 0);
       f_.credits.gold += fresh.gold;
       for (int k = 1; k <= 4; ++k) f_.credits.goods += fresh.cargo(k);
+      f_.credits.fighters += fresh.fighters;
+      f_.credits.mines += fresh.mines;
     }
     auto yes_no = [&](double yes) { Type(n, n.Draw() < yes ? "y\r" : "n\r", kHangUp); };
     auto pick = [&](const char* choices) {
@@ -699,8 +794,10 @@ class Soak {
       Type(n, c + "\r", kHangUp);
     } else if (Has(p, "(max ") && EndsWith(p, ")? ")) {
       // Any other count with its maximum shown: fighters, mines, fuel, gold, units.
-      Type(n, PickCount(n, NumberAfter(p, "(max ")), kHangUp);
-      n.keys += "\r";
+      const std::string c = PickCount(n, NumberAfter(p, "(max "));
+      if (Has(p, "Buy how many fighters")) f_.credits.fighters += std::atof(c.c_str());
+      if (Has(p, "Buy how many mines")) f_.credits.mines += std::atof(c.c_str());
+      Type(n, c + "\r", kHangUp);
     } else if (Has(p, "No. of fighters you will attack with? ")) {
       if (Has(text, "Armageddon") && text.find("Armageddon") < text.rfind("Fighters available")) {
         // Beating the cruiser pays 10,000,000 gAu: counted as if every attack won.
@@ -732,7 +829,9 @@ class Soak {
       pick("ldt");
     } else if (EndsWith(p, "(p/D)? ")) {
       pick("pD");
-    } else if (Has(p, "Move to? ") || Has(p, "Where do you want to go? ") || Has(p, "Target sector") ||
+    } else if (Has(p, "Move to? ")) {
+      Type(n, std::to_string(PickSector(n, true)) + "\r", kHangUp);
+    } else if (Has(p, "Where do you want to go? ") || Has(p, "Target sector") ||
                Has(p, "Sector to scan? ") || Has(p, "Which sector do you wish to mine? ") ||
                Has(p, "Path to send disrupt signal along") || (Has(p, " sector (1-") && EndsWith(p, ")? "))) {
       Type(n, std::to_string(PickSector(n)) + "\r", kHangUp);
@@ -747,7 +846,9 @@ class Soak {
       n.bet = n.Draw() < 0.2 ? 0 : 1 + n.Pick(2000);
       Type(n, std::to_string(static_cast<long>(n.bet)) + "\r", kHangUp);
     } else if (Has(p, "Mail-order how many fighters? ")) {
-      Type(n, std::to_string(n.Pick(6)) + "\r", kHangUp);
+      const int c = n.Pick(6);
+      f_.credits.fighters += c;
+      Type(n, std::to_string(c) + "\r", kHangUp);
     } else if (Has(p, "(min. 2500)? ")) {
       Type(n, n.Draw() < 0.5 ? "0\r" : "2500\r", kHangUp);
     } else {
@@ -764,8 +865,12 @@ class Soak {
     const bool must_move = n.sector == 1 && !stuck;
     if (!must_move && n.Draw() < 0.03) return Type(n, "", 1.0);
     // Keys and their weights; O opens the advanced options.
-    static constexpr std::pair<char, int> kMain[] = {
-        {'M', 30}, {'P', 10}, {'L', 6}, {'A', 6}, {'F', 5}, {'R', 3}, {'C', 4},
+    // A port or a planet here makes P or L likelier.
+    const std::size_t at = n.sector >= 1 && n.sector < static_cast<int>(map_.size()) ? static_cast<std::size_t>(n.sector) : 0;
+    const int port = at != 0 && port_class_[at] != 0 ? (port_class_[at] == 5 ? 40 : 20) : 3;
+    const int planet = at != 0 && planet_[at] ? 20 : 3;
+    const std::pair<char, int> kMain[] = {
+        {'M', 30}, {'P', port}, {'L', planet}, {'A', 6}, {'F', 5}, {'R', 3}, {'C', 4},
         {'I', 3},  {'D', 3},  {'H', 2}, {'O', 24}, {'Q', 4},
     };
     char key = 'M';
@@ -893,6 +998,10 @@ class Soak {
   bool parked_visited_ = false;         // a caller got there all the same (a random warp)
   Figures f_;
   int pool_ = 1;  // callers of each node
+  int veterans_ = 0;                   // callers whose ships were seated before the play
+  std::vector<int> port_class_;        // port_class_[s]: the port of sector s, 0 = none
+  std::vector<bool> planet_;           // planet_[s]: sector s has a planet
+  std::vector<int> to_shipyard_;       // jumps from s to the nearest Class 5 port; -1 = none reachable
   Clock::time_point begin_;
   bool over_ = false;
   bool killed_all_ = false;  // the calls left a minute after the end were killed
@@ -956,6 +1065,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> total_findings, maintenance_findings;
   int day_before = 0, day_after = 0;  // kx50info's day of the last maintenance
   bool parked_visited = false;
+  int veterans = 0;
   int unlisted_unarrived = 0;  // of the unlisted ships: named, then no arrival yet
   try {
     Soak soak(o, folder);
@@ -994,12 +1104,14 @@ int main(int argc, char** argv) {
     ship.fuel = 1000.75f;
     players.Write(parked_slot, ship);
     soak.Park(parked_sector);
+    soak.SeatVeterans(players, galmap);
     day_before = read_day();
     before = kx::soak::SumTotals(players.ReadRecords<kx::store::PlayerRecord>(1, config.max_players),
                                  galmap.ReadRecords<kx::store::SectorRecord>(1, config.sector_count));
 
     soak.Play();
     f = soak.figures();
+    veterans = soak.veterans();
     parked_visited = soak.parked_visited();
 
     const auto player_records = players.ReadRecords<kx::store::PlayerRecord>(1, config.max_players);
@@ -1047,7 +1159,8 @@ int main(int argc, char** argv) {
   std::printf("  calls ended by quitting  %ld\n", f.quits);
   std::printf("  hang-ups                 %ld line closed, %ld SIGHUP\n", f.hangups_closed,
               f.hangups_signalled);
-  std::printf("  ships named              %ld (newcomers %ld)\n", f.ships_named, f.newcomers);
+  std::printf("  ships named              %ld (newcomers %ld); veterans seated before the play %d\n",
+              f.ships_named, f.newcomers, veterans);
   std::printf("  out of fuel              %ld\n", f.out_of_fuel);
   std::printf("  \"Sector 1 is full\" seen  %ld", f.sector1_full);
   if (f.first_full_at >= 0) std::printf(" (first after %.1f s)", f.first_full_at);
@@ -1067,6 +1180,10 @@ int main(int argc, char** argv) {
   std::printf("  commands by key         ");
   for (const auto& [key, count] : f.keys) std::printf(" %s %ld", key.c_str(), count);
   std::printf("\n");
+  std::printf("  kinds of question        %zu answered%s\n", f.questions.size(), o.verbose ? ":" : "");
+  if (o.verbose) {
+    for (const auto& [q, count] : f.questions) std::printf("    %6ld  \"%s\"\n", count, q.c_str());
+  }
   std::printf("  questions not understood %ld (hung up)\n", f.unanswerable);
   for (const std::string& q : f.unanswered) std::printf("    \"%s\"\n", q.c_str());
   std::printf("  port trades              %ld holds sold, %ld bought; %ld taken from planets\n", f.sold_holds,
@@ -1084,6 +1201,8 @@ int main(int argc, char** argv) {
               after.gold, after.goods, after.fuel, after.fighters, after.mines);
   std::printf("  gold seen created        %.0f (bound of the growth); goods regrowth a day %.0f, new ships' cargo %.0f\n",
               f.credits.gold, after.daily_regrowth, f.credits.goods);
+  std::printf("  fighters, mines created  %.0f, %.0f (bounds of the growth)\n", f.credits.fighters,
+              f.credits.mines);
   std::printf("  hidden ships             %d (cloak or Clear hull)\n", listing.hidden);
   std::printf("  kxsetup --check          %s\n", check == 0 ? "no fault" : "FAULTS (above)");
   std::printf("  kx50.ERR                 %s\n", errors.empty() ? "none" : "PRESENT");

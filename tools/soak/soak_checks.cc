@@ -126,6 +126,15 @@ std::vector<std::string> CheckTotals(const Totals& before, const Totals& after, 
     findings.push_back("goods grew by " + std::to_string(goods_gain) + " holds, more than the " +
                        std::to_string(goods_bound) + " that new ships and the maintenance may add");
   }
+  const double fighter_gain = after.fighters - before.fighters;
+  if (fighter_gain > credits.fighters + 0.5) {
+    findings.push_back("fighters grew by " + std::to_string(fighter_gain) + ", but the callers saw only " +
+                       std::to_string(credits.fighters) + " bought or given");
+  }
+  if (after.mines - before.mines > credits.mines) {
+    findings.push_back("mines grew by " + std::to_string(after.mines - before.mines) +
+                       ", but the callers saw only " + std::to_string(credits.mines) + " bought");
+  }
   return findings;
 }
 

@@ -53,11 +53,14 @@ Totals SumTotals(const std::vector<store::PlayerRecord>& players,
 struct Credits {
   double gold = 0;         // sales, winnings, salvage, new ships' starting gold, the cruiser's reward
   double goods = 0;        // starting cargo of new ships (holds)
+  double fighters = 0;     // new ships' fighters, fighters bought at shipyards and by mail order
+  double mines = 0;        // mines bought at shipyards
   int maintenance_runs = 0;  // "Running Maintenance..." seen by the callers
 };
 
-// Gold and goods may grow only by what the callers saw created (and goods by
-// the daily regrowth of each maintenance run); one line per excess.
+// Gold, goods, fighters and mines may grow only by what the callers saw
+// created (goods also by the daily regrowth of each maintenance run); one
+// line per excess.
 std::vector<std::string> CheckTotals(const Totals& before, const Totals& after, const Credits& credits);
 
 // A sector and a ship kept out of play: the port's and planet's goods and the
