@@ -225,7 +225,7 @@ TEST(SoakChecks, TheParkedSectorAndShipTellHowManyMaintenanceDaysPassed) {
 
 TEST(SoakChecks, MaintenanceStopsAtSevenDaysWorthAndSkipsAPortWithoutAFoodRate) {
   Parked parked;
-  parked.sector.port_goods(2) = 30;  // rate 5: a cap of 35
+  parked.sector.port_goods(2) = 33;  // rate 5: a cap of 35, not 38
   parked.sector.planet_production(1) = 0;
   auto [sector, ship] = parked.After(1);
   sector.port_goods(2) = 35;
