@@ -1,11 +1,17 @@
 // kx_soak: a BBS with several lines, simulated. N real kx50 processes play on
 // one game folder made by kxsetup, each with its caller's line on its own
 // pseudo-terminal (KX50_COM1=-, the line on standard input and output, a
-// remote speed in kx.def). Scripted callers move to random connected sectors,
-// press Redo and Info, quit, hang up at any prompt and call again under the
-// same or a new name for T seconds. Afterwards the files are checked: every
-// live ship listed exactly once in its own sector, no caller's ship lost to
-// another caller's slot, kxsetup --check clean, no kx50.ERR.
+// remote speed in kx.def). Scripted callers read each question once kx50 has
+// gone quiet and answer it: every command of both menus, trading, fights,
+// scans, mines, colonies, fields, the lottery; they hang up at any prompt
+// (and at one they cannot read) and call again under the same or a new name
+// for T seconds. Half of them are veterans whose rich, equipped ships are
+// seated before the play. The nodes' clock (libfaketime) passes midnight once.
+// Afterwards the files are checked: every live ship listed exactly once in
+// its own sector, no caller's ship lost to another caller's slot, kxsetup
+// --check clean, no kx50.ERR, the daily maintenance run exactly once (on a
+// sector and a ship kept out of play), and gold, goods, fighters and mines
+// grown by no more than the callers saw created.
 //
 // Exit status: 0 all checks passed, 1 a check failed, 2 the soak could not run.
 #include <fcntl.h>
@@ -1175,7 +1181,7 @@ int main(int argc, char** argv) {
               "names in two slots %d)\n",
               f.lost_at_return + slots.lost_ships + slots.duplicate_names, f.lost_at_return, slots.lost_ships,
               slots.duplicate_names);
-  std::printf("  kx50 failed exits        %ld, stuck calls %ld, calls at an unknown prompt %ld\n",
+  std::printf("  kx50 failed exits        %ld, stuck calls %ld, calls silent for 10 s %ld\n",
               f.failed_exits, f.stuck_calls, f.silent_calls);
   std::printf("  commands by key         ");
   for (const auto& [key, count] : f.keys) std::printf(" %s %ld", key.c_str(), count);
