@@ -581,18 +581,15 @@ class Soak {
     return out;
   }
 
-  // The first number after `key` in text; -1 when there is none.
+  // The first number after `key` in text, as the game writes numbers (a
+  // blank before it, large ones as 1.2E+07); -1 when there is none.
   static double NumberAfter(const std::string& text, const std::string& key) {
     const std::size_t at = text.find(key);
     if (at == std::string::npos) return -1;
-    std::string digits;
-    for (std::size_t i = at + key.size(); i < text.size(); ++i) {
-      const char ch = text[i];
-      if (ch >= '0' && ch <= '9') digits += ch;
-      else if (ch == ',' && !digits.empty()) continue;
-      else if (!digits.empty() || (ch != ' ' && ch != '-')) break;
-    }
-    return digits.empty() ? -1 : std::atof(digits.c_str());
+    std::size_t i = at + key.size();
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+    return std::strtod(text.c_str() + i, nullptr);
   }
 
   static bool EndsWith(const std::string& s, const std::string& tail) {
@@ -779,10 +776,12 @@ class Soak {
     } else if (Has(p, "A)ttack  R)etreat  C)ommandeer  P)assword  S)elf-destruct? ")) {
       const double r = n.Draw();
       Type(n, r < 0.6 ? "R\r" : r < 0.75 ? "A\r" : r < 0.9 ? "P\r" : r < 0.97 ? "C\r" : "S\r", kHangUp);
-    } else if (Has(p, "irreversible") || Has(p, "Enter it (Y/n)") || Has(p, "Activate cloaking device")) {
-      // Self-destruct is not confirmed; the vortex is passed by and the cloak
-      // left off, so the galaxy's gold and the ship lists stay accountable.
+    } else if (Has(p, "irreversible") || Has(p, "Enter it (Y/n)")) {
+      // Self-destruct is not confirmed; the vortex is passed by, as its hulls
+      // double gold and fuel unseen, so the galaxy's gold stays accountable.
       Type(n, "n\r", kHangUp);
+    } else if (Has(p, "Activate cloaking device")) {
+      yes_no(0.3);
     } else if (Has(p, "are you sure you wish to rebel")) {
       yes_no(0.3);
     } else if (Has(p, "Sell how many holds of ") && Has(p, "(max ")) {
