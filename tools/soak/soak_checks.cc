@@ -162,8 +162,9 @@ std::vector<std::string> CheckMaintenanceEffects(const store::SectorRecord& sect
                          " day(s) of maintenance make " + std::to_string(planet));
     }
   }
-  // Fuel: the fraction dropped, then the class's daily generation.
-  const double fuel = std::floor(ship_before.fuel) + days * (ship_before.ship_class + 1) * 25000.0;
+  // Fuel: on a run, the fraction dropped, then the class's daily generation.
+  const double fuel = days == 0 ? static_cast<double>(ship_before.fuel)
+                                : std::floor(ship_before.fuel) + days * (ship_before.ship_class + 1) * 25000.0;
   if (static_cast<double>(ship_after.fuel) != fuel) {
     findings.push_back("the parked ship's fuel is " + std::to_string(ship_after.fuel) + ", " +
                        std::to_string(days) + " day(s) of maintenance make " + std::to_string(fuel));

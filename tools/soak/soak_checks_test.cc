@@ -198,7 +198,7 @@ struct Parked {
       s.planet_goods(k) =
           static_cast<int16_t>(std::min(s.planet_goods(k) + days * s.planet_production(k), 7 * s.planet_production(k)));
     }
-    p.fuel = static_cast<float>(1000 + days * (p.ship_class + 1) * 25000);
+    if (days > 0) p.fuel = static_cast<float>(1000 + days * (p.ship_class + 1) * 25000);
     return {s, p};
   }
 };
