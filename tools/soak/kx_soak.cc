@@ -631,14 +631,14 @@ class Soak {
     }
     n.from = n.received.size();
     std::string shape;  // the question with its numbers as #
-    for (char ch : prompt.substr(0, 60)) {
+    for (char ch : prompt) {
       if (ch >= '0' && ch <= '9') {
         if (shape.empty() || shape.back() != '#') shape += '#';
       } else if (ch != ',' || shape.empty() || shape.back() != '#') {
         shape += ch;
       }
     }
-    ++f_.questions[shape];
+    ++f_.questions[shape.substr(0, 64)];
     n.last_prompt = prompt;
     n.last_cue = Clock::now();
   }
