@@ -434,6 +434,7 @@ class Soak {
   void Park(int sector) { parked_sector_ = sector; }
   bool parked_visited() const { return parked_visited_; }
   const std::set<std::string>& unarrived() const { return unarrived_; }
+  const std::set<std::string>& concealed() const { return concealed_; }
 
   // The names under which a ship was named, all nodes.
   std::vector<std::string> NamesWithShips() const {
@@ -759,7 +760,10 @@ class Soak {
       if (!n.reached_prompt) n.first_sector = n.sector;
       n.reached_prompt = true;
       // A ship that has moved on is listed where it went.
-      if (n.sector != n.first_sector) unarrived_.erase(n.name);
+      if (n.sector != n.first_sector) {
+        unarrived_.erase(n.name);
+        concealed_.erase(n.name);
+      }
       Choose(n);
     } else if (EndsWith(p, "Option:? ")) {
       ChooseAdvanced(n);
@@ -782,6 +786,9 @@ class Soak {
       Type(n, "n\r", kHangUp);
     } else if (Has(p, "Activate cloaking device")) {
       yes_no(0.3);
+      // The ship stays off the lists until it next enters a sector, even
+      // once the next sign-on has switched the cloak off.
+      if (n.keys == "y\r") concealed_.insert(n.name);
     } else if (Has(p, "are you sure you wish to rebel")) {
       yes_no(0.3);
     } else if (Has(p, "Sell how many holds of ") && Has(p, "(max ")) {
@@ -999,6 +1006,7 @@ class Soak {
   std::vector<std::vector<int>> map_;   // map_[s]: the sectors connected to s
   std::set<std::string> out_of_fuel_;   // callers who cannot move any more
   std::set<std::string> unarrived_;     // named a ship, never reached the main prompt with it since
+  std::set<std::string> concealed_;     // cloaked at a game's end, not moved on since
   int parked_sector_ = 0;               // the sector kept out of play; 0 = none
   bool parked_visited_ = false;         // a caller got there all the same (a random warp)
   Figures f_;
@@ -1072,6 +1080,7 @@ int main(int argc, char** argv) {
   bool parked_visited = false;
   int veterans = 0;
   int unlisted_unarrived = 0;  // of the unlisted ships: named, then no arrival yet
+  int uncloaked_unmoved = 0;   // ships cloaked at a game's end, not moved since
   try {
     Soak soak(o, folder);
     soak.LoadMap();
@@ -1140,7 +1149,14 @@ int main(int argc, char** argv) {
         maintenance_findings.push_back(line);
       }
     }
-    listing = kx::soak::CheckListings(player_records, sector_records);
+    std::vector<int> concealed;  // slots of ships cloaked at a game's end, not moved since
+    for (std::size_t i = 0; i < player_records.size(); ++i) {
+      std::string name = player_records[i].player_name;
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (!player_records[i].IsFree() && soak.concealed().count(name) != 0) concealed.push_back(static_cast<int>(i + 1));
+    }
+    listing = kx::soak::CheckListings(player_records, sector_records, concealed);
+    uncloaked_unmoved = static_cast<int>(concealed.size());
     // Of the unlisted ships, those whose caller went between naming the ship
     // and its first arrival: sign-on must list a new ship as it is named.
     for (int slot : listing.unlisted_slots) {
@@ -1208,7 +1224,8 @@ int main(int argc, char** argv) {
               f.credits.gold, after.daily_regrowth, f.credits.goods);
   std::printf("  fighters, mines created  %.0f, %.0f (bounds of the growth)\n", f.credits.fighters,
               f.credits.mines);
-  std::printf("  hidden ships             %d (cloak or Clear hull)\n", listing.hidden);
+  std::printf("  hidden ships             %d (cloak on, or cloaked since the play began and not moved: %d ships)\n", listing.hidden,
+              uncloaked_unmoved);
   std::printf("  kxsetup --check          %s\n", check == 0 ? "no fault" : "FAULTS (above)");
   std::printf("  kx50.ERR                 %s\n", errors.empty() ? "none" : "PRESENT");
   for (const std::string& line : listing.findings) std::printf("    %s\n", line.c_str());

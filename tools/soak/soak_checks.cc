@@ -10,7 +10,7 @@
 namespace kx::soak {
 
 ListingFigures CheckListings(const std::vector<store::PlayerRecord>& players,
-                             const std::vector<store::SectorRecord>& sectors) {
+                             const std::vector<store::SectorRecord>& sectors, const std::vector<int>& concealed) {
   ListingFigures f;
   const int slots = static_cast<int>(players.size());
   // listings[slot - 1]: the sectors listing that slot, once per place.
@@ -48,7 +48,8 @@ ListingFigures CheckListings(const std::vector<store::PlayerRecord>& players,
     if (!live) continue;
     ++f.live_ships;
     const bool cloaked = p.equipment(store::cloak_state) < 0;
-    if (at_home == 0 && (cloaked || p.hull_colour == 3)) {  // 3: the Clear hull
+    const bool was_cloaked = std::find(concealed.begin(), concealed.end(), slot) != concealed.end();
+    if (at_home == 0 && (cloaked || was_cloaked || p.hull_colour == 3)) {  // 3: the Clear hull
       ++f.hidden;
     } else if (at_home == 0) {
       ++f.unlisted;

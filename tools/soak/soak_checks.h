@@ -20,9 +20,12 @@ struct ListingFigures {
   std::vector<std::string> findings;  // one line per fault, naming the sector or slot
 };
 
-// players[i] is slot i + 1, sectors[i] sector i + 1.
+// players[i] is slot i + 1, sectors[i] sector i + 1. concealed: the slots of
+// ships whose cloak was switched on at a game's end and that have not moved
+// since; they stay off the lists after the cloak is off again.
 ListingFigures CheckListings(const std::vector<store::PlayerRecord>& players,
-                             const std::vector<store::SectorRecord>& sectors);
+                             const std::vector<store::SectorRecord>& sectors,
+                             const std::vector<int>& concealed = {});
 
 struct SlotFigures {
   int lost_ships = 0;       // callers who named a ship and whose name no slot holds now

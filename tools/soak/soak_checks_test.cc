@@ -92,6 +92,12 @@ TEST(SoakChecks, ACloakOrAClearHullKeepsAShipOffTheListsOnPurpose) {
   EXPECT_EQ(f.hidden, 1);
   g.players[1].equipment(store::cloak_state) = 1;  // fitted, switched off
   EXPECT_EQ(CheckListings(g.players, g.sectors).unlisted, 1);
+  // Switched off by the next sign-on, the ship stays off until it moves.
+  f = CheckListings(g.players, g.sectors, {2});
+  EXPECT_EQ(f.unlisted, 0);
+  EXPECT_EQ(f.hidden, 1);
+  EXPECT_TRUE(f.findings.empty());
+  EXPECT_EQ(CheckListings(g.players, g.sectors, {1}).unlisted, 1) << "another ship's cloak hides nothing";
   g.players[1].hull_colour = 3;  // Clear
   f = CheckListings(g.players, g.sectors);
   EXPECT_EQ(f.unlisted, 0);
