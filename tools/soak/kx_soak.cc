@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,8 @@ constexpr NoteText kNotes[] = {
 };
 // The sector panel's number: the game writes it at row 1, column 8.
 constexpr const char* kSectorAt = "\x1b[1;8H";
+// The gold figure: row 1, column 65.
+constexpr const char* kGoldAt = "\x1b[1;65H";
 
 enum class Phase {
   kIdle,      // between calls
@@ -159,6 +162,10 @@ struct Node {
   int first_sector = 0;        // the sector at the call's first main prompt
   Clock::time_point last_rx;   // when kx50 last sent something
   double bet = 0;              // the last bet typed, gAu
+  double gold_seen = -1;       // the gold figure last drawn, gAu; -1 = not seen in this call
+  double gold_at_prompt = -1;  // the gold figure at this main prompt, right after a Redo; -1 = not known
+  bool redone = false;         // D typed at the last main prompt: the whole screen is drawn anew
+  bool quit_next = false;      // Q at the next main prompt (after a Redo)
 
   double Draw() { return std::uniform_real_distribution<double>(0, 1)(rng); }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -435,6 +442,7 @@ class Soak {
   bool parked_visited() const { return parked_visited_; }
   const std::set<std::string>& unarrived() const { return unarrived_; }
   const std::set<std::string>& concealed() const { return concealed_; }
+  const std::map<std::string, double>& quit_gold() const { return quit_gold_; }
 
   // The names under which a ship was named, all nodes.
   std::vector<std::string> NamesWithShips() const {
@@ -520,6 +528,11 @@ class Soak {
       _exit(127);
     }
     ++f_.calls;
+    quit_gold_.erase(n.name);  // known again only if this call ends by Quit
+    n.gold_seen = -1;
+    n.gold_at_prompt = -1;
+    n.redone = false;
+    n.quit_next = false;
     n.pid = pid;
     n.master = master;
     n.received.clear();
@@ -611,8 +624,14 @@ class Soak {
         n.sector = std::atoi(n.received.c_str() + at + std::strlen(kSectorAt));
       }
       TakeNotes(n, PlainText(n.received, n.noted));
-      n.noted = n.received.size();
       if (n.sector == parked_sector_) parked_visited_ = true;
+      for (std::size_t at = n.received.find(kGoldAt, n.noted); at != std::string::npos;
+           at = n.received.find(kGoldAt, at + 1)) {
+        const char* figure = n.received.c_str() + at + std::strlen(kGoldAt);
+        while (*figure == ' ') ++figure;
+        if (*figure >= '0' && *figure <= '9') n.gold_seen = std::strtod(figure, nullptr);
+      }
+      n.noted = n.received.size();
     }
     if (n.phase != Phase::kPlaying) return;
     const std::string text = PlainText(n.received, n.from);
@@ -669,6 +688,8 @@ class Soak {
             break;
           case Note::kThanks:
             ++f_.quits;
+            // A call ended by Quit saves the ship as it was at the last main prompt.
+            if (n.gold_at_prompt >= 0) quit_gold_[n.name] = n.gold_at_prompt;
             n.phase = Phase::kEnding;
             n.due = Clock::now() + Ms(10000);
             break;
@@ -757,6 +778,9 @@ class Soak {
       Type(n, std::string(1, choices[n.Pick(static_cast<int>(count))]) + "\r", kHangUp);
     };
     if (EndsWith(p, "Option (H=help)? ")) {
+      // Not every change of gold redraws its figure; a Redo draws it anew.
+      n.gold_at_prompt = n.redone ? n.gold_seen : -1;
+      n.redone = false;
       if (!n.reached_prompt) n.first_sector = n.sector;
       n.reached_prompt = true;
       // A ship that has moved on is listed where it went.
@@ -899,6 +923,16 @@ class Soak {
         }
       }
     }
+    // Most quits come right after a Redo, so the gold on file can be
+    // compared with the figure the caller saw last.
+    if (n.quit_next) {
+      n.quit_next = false;
+      key = 'Q';
+    } else if (key == 'Q' && !stuck && n.Draw() < 0.7) {
+      n.quit_next = true;
+      key = 'D';
+    }
+    n.redone = key == 'D';
     ++f_.keys[std::string(1, key)];
     if (key == 'M') ++f_.moves;
     if (key == 'D') ++f_.redos;
@@ -1007,6 +1041,7 @@ class Soak {
   std::set<std::string> out_of_fuel_;   // callers who cannot move any more
   std::set<std::string> unarrived_;     // named a ship, never reached the main prompt with it since
   std::set<std::string> concealed_;     // cloaked at a game's end, not moved on since
+  std::map<std::string, double> quit_gold_;  // callers whose last call ended by Quit: the gold they last saw
   int parked_sector_ = 0;               // the sector kept out of play; 0 = none
   bool parked_visited_ = false;         // a caller got there all the same (a random warp)
   Figures f_;
@@ -1062,6 +1097,12 @@ int main(int argc, char** argv) {
     g_child_env = {{"LD_PRELOAD", kFakeTimeLib},
                    {"FAKETIME", (clock_offset >= 0 ? "+" : "") + std::to_string(clock_offset)},
                    {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+    // Programs built with AddressSanitizer want its runtime first of all
+    // libraries; libfaketime ahead of it does no harm to it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    g_child_env.emplace_back("ASAN_OPTIONS",
+                             std::string(asan != nullptr && *asan != 0 ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0");
   }
   const int made = RunProgram({KXSETUP_PATH, "--force", "--sectors", std::to_string(o.sectors), "--players",
                                std::to_string(o.players), "--seed", std::to_string(o.seed), folder},
@@ -1080,6 +1121,7 @@ int main(int argc, char** argv) {
   bool parked_visited = false;
   int veterans = 0;
   int unlisted_unarrived = 0;  // of the unlisted ships: named, then no arrival yet
+  int gold_compared = 0;       // ships whose saved gold was compared with what their caller saw
   int uncloaked_unmoved = 0;   // ships cloaked at a game's end, not moved since
   try {
     Soak soak(o, folder);
@@ -1156,6 +1198,9 @@ int main(int argc, char** argv) {
       if (!player_records[i].IsFree() && soak.concealed().count(name) != 0) concealed.push_back(static_cast<int>(i + 1));
     }
     listing = kx::soak::CheckListings(player_records, sector_records, concealed);
+    for (const std::string& line : kx::soak::CheckSavedGold(player_records, soak.quit_gold(), gold_compared)) {
+      total_findings.push_back(line);
+    }
     uncloaked_unmoved = static_cast<int>(concealed.size());
     // Of the unlisted ships, those whose caller went between naming the ship
     // and its first arrival: sign-on must list a new ship as it is named.
@@ -1222,6 +1267,7 @@ int main(int argc, char** argv) {
               after.gold, after.goods, after.fuel, after.fighters, after.mines);
   std::printf("  gold seen created        %.0f (bound of the growth); goods regrowth a day %.0f, new ships' cargo %.0f\n",
               f.credits.gold, after.daily_regrowth, f.credits.goods);
+  std::printf("  gold saved as seen       %d ships compared (last call ended by Redo, Quit)\n", gold_compared);
   std::printf("  fighters, mines created  %.0f, %.0f (bounds of the growth)\n", f.credits.fighters,
               f.credits.mines);
   std::printf("  hidden ships             %d (cloak on, or cloaked since the play began and not moved: %d ships)\n", listing.hidden,

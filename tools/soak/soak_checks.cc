@@ -139,6 +139,27 @@ std::vector<std::string> CheckTotals(const Totals& before, const Totals& after, 
   return findings;
 }
 
+std::vector<std::string> CheckSavedGold(const std::vector<store::PlayerRecord>& players,
+                                        const std::map<std::string, double>& seen, int& compared) {
+  std::vector<std::string> findings;
+  compared = 0;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const store::PlayerRecord& r = players[i];
+    std::string name = r.player_name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const auto it = seen.find(name);
+    if (r.IsFree() || r.fighters < 0 || it == seen.end()) continue;
+    ++compared;
+    const double saved = std::floor(static_cast<double>(r.gold));
+    // The figure is written to seven digits, so large sums are rounded.
+    if (std::fabs(saved - std::floor(it->second)) > 1 + 1e-6 * saved) {
+      findings.push_back("slot " + std::to_string(i + 1) + " holds " + std::to_string(saved) +
+                         " gAu; its caller saw " + std::to_string(it->second) + " before quitting");
+    }
+  }
+  return findings;
+}
+
 std::vector<std::string> CheckMaintenanceEffects(const store::SectorRecord& sector_before,
                                                  const store::SectorRecord& sector_after,
                                                  const store::PlayerRecord& ship_before,

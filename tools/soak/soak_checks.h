@@ -3,6 +3,7 @@
 // caller who named a ship still owning exactly one player slot.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,13 @@ std::vector<std::string> CheckMaintenanceEffects(const store::SectorRecord& sect
                                                  const store::SectorRecord& sector_after,
                                                  const store::PlayerRecord& ship_before,
                                                  const store::PlayerRecord& ship_after, int days);
+
+// The ships whose caller's last call ended by Redo and Quit, by name (as
+// typed, unpadded), and the gold the caller saw then: each live one holds that
+// gold in whole grams (the maintenance drops fractions). Destroyed ships are
+// another caller's doing and are left out. One line per ship that differs;
+// `compared` counts the ships looked at.
+std::vector<std::string> CheckSavedGold(const std::vector<store::PlayerRecord>& players,
+                                        const std::map<std::string, double>& seen, int& compared);
 
 }  // namespace kx::soak

@@ -182,6 +182,19 @@ TEST(SoakChecks, TotalsMayGrowOnlyByWhatTheCallersSawCreated) {
   EXPECT_EQ(CheckTotals(before, after, seen).size(), 1u);
 }
 
+TEST(SoakChecks, AShipHoldsTheGoldItsCallerSawBeforeQuitting) {
+  Galaxy g;
+  g.players[0].gold = 12345.5f;  // the maintenance may since have dropped the half
+  g.players[1].gold = 700;
+  int compared = 0;
+  EXPECT_TRUE(CheckSavedGold(g.players, {{"One", 12345.5}, {"Two", 700}, {"Four", 1}, {"Nobody", 5}}, compared)
+                  .empty());
+  EXPECT_EQ(compared, 2) << "the destroyed ship and an unknown name are not compared";
+  const auto findings = CheckSavedGold(g.players, {{"One", 12345.5}, {"Two", 600}}, compared);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].find("slot 2"), std::string::npos) << findings[0];
+}
+
 // The parked sector and ship as the soak makes them, and as n days of the
 // daily maintenance leave them.
 struct Parked {
