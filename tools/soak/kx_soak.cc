@@ -166,6 +166,7 @@ struct Node {
   double gold_at_prompt = -1;  // the gold figure at this main prompt, right after a Redo; -1 = not known
   bool redone = false;         // D typed at the last main prompt: the whole screen is drawn anew
   bool quit_next = false;      // Q at the next main prompt (after a Redo)
+  bool quitting = false;       // the soak is over and this caller leaves by Redo and Quit
 
   double Draw() { return std::uniform_real_distribution<double>(0, 1)(rng); }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -533,6 +534,7 @@ class Soak {
     n.gold_at_prompt = -1;
     n.redone = false;
     n.quit_next = false;
+    n.quitting = false;
     n.pid = pid;
     n.master = master;
     n.received.clear();
@@ -716,7 +718,7 @@ class Soak {
   // Types keys after a short think, or hangs up instead.
   void Type(Node& n, std::string keys, double hang_up_odds) {
     n.due = Clock::now() + Ms(n.Pick(15));
-    if (n.stop_at_prompt || n.Draw() < hang_up_odds) {
+    if ((n.stop_at_prompt && !n.quitting) || n.Draw() < hang_up_odds) {
       n.hang_up = true;
       n.by_signal = n.Draw() < 0.5;
       return;
@@ -800,7 +802,7 @@ class Soak {
       Type(n, "y\r", kHangUp);
       if (!n.keys.empty()) n.naming = true;
     } else if (Has(p, "Are you sure you want to quit")) {
-      yes_no(0.9);
+      yes_no(n.quitting ? 1.0 : 0.9);
     } else if (Has(p, "A)ttack  R)etreat  C)ommandeer  P)assword  S)elf-destruct? ")) {
       const double r = n.Draw();
       Type(n, r < 0.6 ? "R\r" : r < 0.75 ? "A\r" : r < 0.9 ? "P\r" : r < 0.97 ? "C\r" : "S\r", kHangUp);
@@ -925,7 +927,12 @@ class Soak {
     }
     // Most quits come right after a Redo, so the gold on file can be
     // compared with the figure the caller saw last.
-    if (n.quit_next) {
+    if (n.stop_at_prompt && !n.quitting) {
+      // The soak is over: a caller at the main prompt leaves by Redo and Quit.
+      n.quitting = true;
+      n.quit_next = true;
+      key = 'D';
+    } else if (n.quit_next) {
       n.quit_next = false;
       key = 'Q';
     } else if (key == 'Q' && !stuck && n.Draw() < 0.7) {
