@@ -9,9 +9,11 @@ kx_ensure_packages
 jobs=$(nproc)
 kx_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs"
-# Four kx50 nodes on one galaxy for ten seconds; fails when the files are left
-# with a stale, doubled or missing listing, a lost ship or an error.
-build/kx_soak --nodes 4 --seconds 10 --seed 1
+# Four kx50 nodes on one galaxy for fifteen seconds, their clock passing
+# midnight after five; fails when the files are left with a stale, doubled or
+# missing listing, a lost ship, an error, gold or goods from nowhere, or a
+# daily maintenance that did not run exactly once.
+build/kx_soak --nodes 4 --seconds 15 --seed 1 --midnight-at 5
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

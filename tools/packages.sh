@@ -1,7 +1,7 @@
 # Sourced by play.sh and test.sh: makes sure the Debian packages the build
 # needs are installed. As root it installs what is missing with apt-get;
 # otherwise it prints the apt-get line to run and stops.
-KX_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libncurses-dev)
+KX_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libncurses-dev faketime)
 
 kx_ensure_packages() {
   local missing=() p

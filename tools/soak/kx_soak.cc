@@ -1,11 +1,17 @@
 // kx_soak: a BBS with several lines, simulated. N real kx50 processes play on
 // one game folder made by kxsetup, each with its caller's line on its own
 // pseudo-terminal (KX50_COM1=-, the line on standard input and output, a
-// remote speed in kx.def). Scripted callers move to random connected sectors,
-// press Redo and Info, quit, hang up at any prompt and call again under the
-// same or a new name for T seconds. Afterwards the files are checked: every
-// live ship listed exactly once in its own sector, no caller's ship lost to
-// another caller's slot, kxsetup --check clean, no kx50.ERR.
+// remote speed in kx.def). Scripted callers read each question once kx50 has
+// gone quiet and answer it: every command of both menus, trading, fights,
+// scans, mines, colonies, fields, the lottery; they hang up at any prompt
+// (and at one they cannot read) and call again under the same or a new name
+// for T seconds. Half of them are veterans whose rich, equipped ships are
+// seated before the play. The nodes' clock (libfaketime) passes midnight once.
+// Afterwards the files are checked: every live ship listed exactly once in
+// its own sector, no caller's ship lost to another caller's slot, kxsetup
+// --check clean, no kx50.ERR, the daily maintenance run exactly once (on a
+// sector and a ship kept out of play), and gold, goods, fighters and mines
+// grown by no more than the callers saw created.
 //
 // Exit status: 0 all checks passed, 1 a check failed, 2 the soak could not run.
 #include <fcntl.h>
@@ -18,12 +24,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,7 +54,17 @@ struct Options {
   int players = 250;
   bool keep = false;     // keep the folder after a passing run
   bool verbose = false;  // one line per call
+  double midnight_at = -1;  // seconds into the play at which the nodes' clock passes midnight; -1 = a default
+  bool midnight = true;     // move the nodes' clock across midnight once
 };
+
+// libfaketime: the clock the nodes (and kxsetup) see, moved by a fixed offset.
+constexpr const char* kFakeTimeLib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+// Set in every program the soak starts.
+std::vector<std::pair<std::string, std::string>> g_child_env;
+void SetChildEnv() {
+  for (const auto& [name, value] : g_child_env) setenv(name.c_str(), value.c_str(), 1);
+}
 
 // What the callers saw and did, over all nodes.
 struct Figures {
@@ -68,45 +86,45 @@ struct Figures {
   long lost_at_return = 0;     // a returning caller with a ship who was a stranger again
   long failed_exits = 0;       // kx50 ended with a status other than 0, or by a signal
   long stuck_calls = 0;        // kx50 did not end within 10 s of a hang-up: killed
-  long silent_calls = 0;       // no prompt the callers know for 10 s: hung up
+  long silent_calls = 0;       // nothing at all from kx50 for 10 s at a call: hung up
+  long unanswerable = 0;       // a question the callers cannot read: hung up
+  std::set<std::string> unanswered;    // those questions' texts
+  std::map<std::string, long> questions;  // questions answered, numbers shown as #
+  std::map<std::string, long> keys;    // commands typed: "M" at the main prompt, "O-G" in the advanced options
+  long maintenance_seen = 0;   // "Running Maintenance..." shown to a caller
+  long sold_holds = 0;         // holds sold at goods ports
+  long bought_holds = 0;       // holds bought at goods ports
+  long planet_holds = 0;       // holds taken from planets
+  kx::soak::Credits credits;   // what the commands were seen to create
 };
 
-// The prompts the callers answer and the texts they take note of.
-enum class Cue {
-  kShipName, kConfirmName, kReturn, kOption, kAdvanced, kMoveTo, kQuitSure, kYesNo,
-  kFighters, kFighterCount, kCommandeer, kPassword, kSure, kTargetSector,
-  kSector1Full, kPlayerFileFull, kNewcomer, kThanks, kCantGetThere, kSectorFull, kNoFuel, kVortex,
+// The texts the callers take note of wherever they come.
+enum class Note {
+  kSector1Full, kPlayerFileFull, kNewcomer, kThanks, kCantGetThere, kSectorFull, kNoFuel, kMaintenance,
+  kLotteryWin, kBetWon, kBetLost, kRecoverGold,
 };
-struct CueText {
-  Cue cue;
+struct NoteText {
+  Note note;
   const char* text;
 };
-constexpr CueText kCues[] = {
-    {Cue::kShipName, "Enter a name for your ship (24 chars max): "},
-    {Cue::kConfirmName, "y/n? "},
-    {Cue::kReturn, "Hit <RETURN> to continue..."},
-    {Cue::kOption, "Option (H=help)? "},
-    {Cue::kAdvanced, "Option:? "},
-    {Cue::kMoveTo, "Move to? "},
-    {Cue::kQuitSure, "Are you sure you want to quit (y/n)? "},
-    {Cue::kYesNo, "(y/n)? "},
-    {Cue::kFighters, "A)ttack  R)etreat  C)ommandeer  P)assword  S)elf-destruct? "},
-    {Cue::kFighterCount, "No. of fighters you will attack with? "},
-    {Cue::kCommandeer, "No. of fighters you will attempt commandeer with? "},
-    {Cue::kPassword, "password? "},
-    {Cue::kSure, "Are you sure (y/n)? "},
-    {Cue::kTargetSector, "Target sector"},
-    {Cue::kSector1Full, "Sector 1 is full. Please inform Sysop."},
-    {Cue::kPlayerFileFull, "Player file is full. Please inform Sysop."},
-    {Cue::kNewcomer, "I don't see you in my records..."},
-    {Cue::kThanks, "Thanks for playing Kestrava 5.0"},
-    {Cue::kCantGetThere, "You can't get there from here..."},
-    {Cue::kSectorFull, "That sector is currently full, try another.."},
-    {Cue::kNoFuel, "Not enough fuel to move"},
-    {Cue::kVortex, "Enter it (Y/n)? "},
+constexpr NoteText kNotes[] = {
+    {Note::kSector1Full, "Sector 1 is full. Please inform Sysop."},
+    {Note::kPlayerFileFull, "Player file is full. Please inform Sysop."},
+    {Note::kNewcomer, "I don't see you in my records..."},
+    {Note::kThanks, "Thanks for playing Kestrava 5.0"},
+    {Note::kCantGetThere, "You can't get there from here..."},
+    {Note::kSectorFull, "That sector is currently full, try another.."},
+    {Note::kNoFuel, "Not enough fuel to move"},
+    {Note::kMaintenance, "Running Maintenance... Please Stand By"},
+    {Note::kLotteryWin, "Congratulations!!!!  You win "},
+    {Note::kBetWon, "You win!"},
+    {Note::kBetLost, "You lost.."},
+    {Note::kRecoverGold, "You recover "},
 };
 // The sector panel's number: the game writes it at row 1, column 8.
 constexpr const char* kSectorAt = "\x1b[1;8H";
+// The gold figure: row 1, column 65.
+constexpr const char* kGoldAt = "\x1b[1;65H";
 
 enum class Phase {
   kIdle,      // between calls
@@ -129,6 +147,7 @@ struct Node {
   int master = -1;
   std::string received;       // everything kx50 sent in this call
   std::size_t from = 0;       // received is looked at from here on
+  std::size_t noted = 0;      // notes are taken from here on
   int sector = 0;             // the panel's last sector number; 0 = not seen yet
   bool stop_at_prompt = false;  // the soak is over: hang up at the next prompt
   Clock::time_point due;      // kIdle: next call; kPlaying: typing keys; kEnding: kill
@@ -141,6 +160,13 @@ struct Node {
   bool named_now = false;      // this call named a ship
   bool reached_prompt = false; // this call reached "Option (H=help)? "
   int first_sector = 0;        // the sector at the call's first main prompt
+  Clock::time_point last_rx;   // when kx50 last sent something
+  double bet = 0;              // the last bet typed, gAu
+  double gold_seen = -1;       // the gold figure last drawn, gAu; -1 = not seen in this call
+  double gold_at_prompt = -1;  // the gold figure at this main prompt, right after a Redo; -1 = not known
+  bool redone = false;         // D typed at the last main prompt: the whole screen is drawn anew
+  bool quit_next = false;      // Q at the next main prompt (after a Redo)
+  bool quitting = false;       // the soak is over and this caller leaves by Redo and Quit
 
   double Draw() { return std::uniform_real_distribution<double>(0, 1)(rng); }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -151,6 +177,7 @@ struct Node {
                "%s"
                "Usage: kx_soak [--nodes N] [--seconds T] [--seed S] [--folder DIR]\n"
                "               [--sectors N] [--players N] [--keep] [--verbose]\n"
+               "               [--midnight-at T | --no-midnight]\n"
                "  --nodes N     kx50 processes playing at once (default 8)\n"
                "  --seconds T   how long the callers play (default 30)\n"
                "  --seed S      the galaxy and the callers' choices (default 1)\n"
@@ -160,6 +187,9 @@ struct Node {
                "  --players N   player slots (default 250)\n"
                "  --keep        keep the folder after a passing run\n"
                "  --verbose     one line per call\n"
+               "  --midnight-at T  the nodes' clock passes midnight T s into the play\n"
+               "                (default 30 s, or 30%% of a shorter run); needs libfaketime\n"
+               "  --no-midnight the nodes see the real clock\n"
                "Exit status: 0 every check passed, 1 a check failed, 2 the soak could not run.\n",
                why);
   std::exit(status);
@@ -182,6 +212,8 @@ Options ParseOptions(int argc, char** argv) {
       else if (a == "--players") o.players = std::stoi(value());
       else if (a == "--keep") o.keep = true;
       else if (a == "--verbose") o.verbose = true;
+      else if (a == "--midnight-at") o.midnight_at = std::stod(value());
+      else if (a == "--no-midnight") o.midnight = false;
       else if (a == "--help") Usage("", 0);
       else Usage(("kx_soak: unknown option " + a + "\n").c_str());
     } catch (const std::logic_error&) {
@@ -191,7 +223,9 @@ Options ParseOptions(int argc, char** argv) {
   if (o.nodes < 1 || o.nodes > 64) Usage("kx_soak: --nodes must be 1 to 64\n");
   if (o.seconds <= 0) Usage("kx_soak: --seconds must be above 0\n");
   if (o.sectors < 1 || o.sectors > 32767) Usage("kx_soak: --sectors must be 1 to 32767\n");
-  if (o.players < 1 || o.players > 19999) Usage("kx_soak: --players must be 1 to 19999\n");
+  if (o.players < 2 || o.players > 19999) Usage("kx_soak: --players must be 2 to 19999\n");
+  if (o.sectors < 11) Usage("kx_soak: --sectors must be 11 to 32767\n");
+  if (o.midnight_at < 0) o.midnight_at = std::min(30.0, o.seconds * 0.3);
   return o;
 }
 
@@ -204,6 +238,7 @@ int RunProgram(const std::vector<std::string>& args, bool quiet) {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
     }
+    SetChildEnv();
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -245,7 +280,83 @@ class Soak {
         }
       }
     }
+    // What each sector offers, as the galaxy was made, and each sector's
+    // distance in jumps to the nearest shipyard (a Class 5 port).
+    const kx::store::RecordFile galmap = kx::store::RecordFile::Open(
+        "galmap.fil", kx::store::SectorRecord::kLength, kx::store::Access::kReadOnly, folder);
+    const auto sectors = galmap.ReadRecords<kx::store::SectorRecord>(1, static_cast<int32_t>(records.size()));
+    port_class_.assign(map_.size(), 0);
+    planet_.assign(map_.size(), false);
+    to_shipyard_.assign(map_.size(), -1);
+    std::vector<std::vector<int>> from(map_.size());  // from[t]: the sectors leading to t
+    std::vector<int> queue;
+    for (std::size_t s = 1; s < map_.size(); ++s) {
+      port_class_[s] = sectors[s - 1].port_class;
+      planet_[s] = sectors[s - 1].planet_production(1) != 0;
+      for (int t : map_[s]) from[static_cast<std::size_t>(t)].push_back(static_cast<int>(s));
+      if (port_class_[s] == 5) {
+        to_shipyard_[s] = 0;
+        queue.push_back(static_cast<int>(s));
+      }
+    }
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      const int t = queue[i];
+      for (int s : from[static_cast<std::size_t>(t)]) {
+        if (to_shipyard_[static_cast<std::size_t>(s)] >= 0) continue;
+        to_shipyard_[static_cast<std::size_t>(s)] = to_shipyard_[static_cast<std::size_t>(t)] + 1;
+        queue.push_back(s);
+      }
+    }
   }
+
+  // Before the play: the first half of each node's callers are veterans
+  // whose well-equipped, rich ships are already in the galaxy, so that the
+  // commands which need equipment or gold are played from the first call.
+  void SeatVeterans(kx::store::RecordFile& players, kx::store::RecordFile& galmap) {
+    int slot = 0;
+    for (Node& n : nodes_) {
+      for (int k = 1; k <= pool_ / 2; ++k) {
+        ++slot;
+        const std::string name = PoolName(n, k);
+        kx::store::PlayerRecord p =
+            kx::store::NewPlayerRecord(name, "Veteran " + std::to_string(n.index) + "-" + std::to_string(k), {}, 0);
+        p.ship_class = 2;
+        p.gold = 2000000;
+        p.fuel = 3000000;
+        p.fighters = 3000;
+        p.mines = 40;
+        p.holds = 60;
+        p.laser_shield = 50;
+        p.equipment(kx::store::scanner_level) = 3;
+        p.equipment(kx::store::stasis_gear) = 2;
+        p.equipment(kx::store::trap_gear) = 3;
+        p.equipment(kx::store::warp_level) = 3;
+        p.equipment(kx::store::mine_gear) = 2;
+        p.equipment(kx::store::cloak_state) = 1;
+        p.equipment(kx::store::laser_class) = 2;
+        // A sector with a free place, away from sector 1 and the parked one.
+        for (;;) {
+          const int s = 2 + n.Pick(o_.sectors - 1);
+          if (s == parked_sector_) continue;
+          kx::store::SectorRecord r = galmap.Read<kx::store::SectorRecord>(s);
+          int place = 0;
+          for (int j = 12; j >= 1; --j) {
+            if (r.occupants(j) == 0) place = j;
+          }
+          if (place == 0) continue;
+          r.occupants(place) = static_cast<int16_t>(slot);
+          galmap.Write(s, r);
+          p.sector = static_cast<int16_t>(s);
+          p.previous_sector = static_cast<int16_t>(s);
+          break;
+        }
+        players.Write(slot, p);
+        n.names.push_back(name);
+        ++veterans_;
+      }
+    }
+  }
+  int veterans() const { return veterans_; }
 
   // Plays until the time is up and every call has ended.
   void Play() {
@@ -270,6 +381,12 @@ class Soak {
       if (!over_) StartCalls(now);
       for (Node& n : nodes_) {
         if (n.phase == Phase::kPlaying && n.due <= now && (n.hang_up || !n.keys.empty())) Act(n);
+        // A question is answered once kx50 has been quiet for a moment; one
+        // the callers cannot read, once it has been quiet for long.
+        if (n.phase == Phase::kPlaying && !n.hang_up && n.keys.empty() && n.master >= 0) {
+          if (now - n.last_rx > Ms(2000)) Settle(n, true);
+          else if (now - n.last_rx > Ms(30)) Settle(n, false);
+        }
         if (n.phase == Phase::kEnding && n.due <= now && n.pid > 0) {
           ++f_.stuck_calls;
           Note(n, "did not end after the hang-up: killed");
@@ -322,7 +439,11 @@ class Soak {
   }
 
   const Figures& figures() const { return f_; }
+  void Park(int sector) { parked_sector_ = sector; }
+  bool parked_visited() const { return parked_visited_; }
   const std::set<std::string>& unarrived() const { return unarrived_; }
+  const std::set<std::string>& concealed() const { return concealed_; }
+  const std::map<std::string, double>& quit_gold() const { return quit_gold_; }
 
   // The names under which a ship was named, all nodes.
   std::vector<std::string> NamesWithShips() const {
@@ -403,14 +524,22 @@ class Soak {
       dup2(line, 1);
       if (line > 1) close(line);
       setenv("KX50_COM1", "-", 1);
+      SetChildEnv();
       execl(KX50_PATH, "kx50", "COM1", static_cast<char*>(nullptr));
       _exit(127);
     }
     ++f_.calls;
+    quit_gold_.erase(n.name);  // known again only if this call ends by Quit
+    n.gold_seen = -1;
+    n.gold_at_prompt = -1;
+    n.redone = false;
+    n.quit_next = false;
+    n.quitting = false;
     n.pid = pid;
     n.master = master;
     n.received.clear();
     n.from = 0;
+    n.noted = 0;
     n.sector = 0;
     n.naming = false;
     n.named_now = false;
@@ -430,8 +559,13 @@ class Soak {
     errno = 0;
     const ssize_t got = read(n.master, buf, sizeof buf);
     if (got <= 0) {
-      // The line is gone: kx50 has ended or closed its side.
+      // The line is gone: kx50 has ended or closed its side; its last words
+      // (a goodbye, a refusal) still count.
       if (errno == EAGAIN || errno == EINTR) return;
+      if (n.phase == Phase::kPlaying && n.noted < n.received.size()) {
+        TakeNotes(n, PlainText(n.received, n.noted));
+        n.noted = n.received.size();
+      }
       HangUp(n);
       return;
     }
@@ -440,43 +574,151 @@ class Soak {
       n.last_cue = Clock::now();
     }
     n.received.append(buf, static_cast<std::size_t>(got));
-    if (n.phase != Phase::kPlaying) return;
-    Scan(n);
+    n.last_rx = Clock::now();
   }
 
-  // Looks for the cues in what has come in, in the order they came.
-  void Scan(Node& n) {
-    while (n.phase == Phase::kPlaying && n.keys.empty() && !n.hang_up) {
-      std::size_t best = std::string::npos;
-      std::size_t best_len = 0;
-      Cue cue{};
-      for (const CueText& c : kCues) {
-        const std::size_t at = n.received.find(c.text, n.from);
-        const std::size_t len = std::strlen(c.text);
-        if (at == std::string::npos) continue;
-        if (best == std::string::npos || at < best || (at == best && len > best_len)) {
-          best = at;
-          best_len = len;
-          cue = c.cue;
-        }
+  // The text kx50 sent from `from` on, escapes dropped; a cursor move or a
+  // line end is a new line.
+  static std::string PlainText(const std::string& raw, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < raw.size(); ++i) {
+      const char ch = raw[i];
+      if (ch == '\x1b' && i + 1 < raw.size() && raw[i + 1] == '[') {
+        std::size_t j = i + 2;
+        while (j < raw.size() && !(raw[j] >= '@' && raw[j] <= '~')) ++j;
+        if (j < raw.size() && (raw[j] == 'H' || raw[j] == 'f' || raw[j] == 'J')) out += '\n';
+        i = j;
+      } else if (ch == '\r' || ch == '\n') {
+        out += '\n';
+      } else if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) {
+        out += ch;
       }
-      if (best == std::string::npos) return;
-      // The sector panel drawn before the cue.
-      for (std::size_t at = n.received.find(kSectorAt, n.from); at != std::string::npos && at < best;
+    }
+    return out;
+  }
+
+  // The first number after `key` in text, as the game writes numbers (a
+  // blank before it, large ones as 1.2E+07); -1 when there is none.
+  static double NumberAfter(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) return -1;
+    std::size_t i = at + key.size();
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+    return std::strtod(text.c_str() + i, nullptr);
+  }
+
+  static bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  }
+  static bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+  // kx50 has gone quiet after sending something: the notes in what came,
+  // then the question on its last line, answered or hung up on.
+  void Settle(Node& n, bool long_quiet) {
+    // Nothing new since the last answer: kx50 is at work (the silent-call
+    // watch covers one that never answers).
+    if (n.from >= n.received.size()) return;
+    if (n.noted < n.received.size()) {
+      // The sector panel drawn in what came.
+      for (std::size_t at = n.received.find(kSectorAt, n.noted); at != std::string::npos;
            at = n.received.find(kSectorAt, at + 1)) {
         n.sector = std::atoi(n.received.c_str() + at + std::strlen(kSectorAt));
       }
-      n.from = best + best_len;
-      n.last_prompt = n.received.substr(best, best_len);
-      n.last_cue = Clock::now();
-      Answer(n, cue);
+      TakeNotes(n, PlainText(n.received, n.noted));
+      if (n.sector == parked_sector_) parked_visited_ = true;
+      for (std::size_t at = n.received.find(kGoldAt, n.noted); at != std::string::npos;
+           at = n.received.find(kGoldAt, at + 1)) {
+        const char* figure = n.received.c_str() + at + std::strlen(kGoldAt);
+        while (*figure == ' ') ++figure;
+        if (*figure >= '0' && *figure <= '9') n.gold_seen = std::strtod(figure, nullptr);
+      }
+      n.noted = n.received.size();
+    }
+    if (n.phase != Phase::kPlaying) return;
+    const std::string text = PlainText(n.received, n.from);
+    const std::size_t line_at = text.rfind('\n');
+    const std::string prompt = line_at == std::string::npos ? text : text.substr(line_at + 1);
+    if (!Answer(n, prompt, text)) {
+      // No question the callers know: perhaps more is on its way.
+      if (!long_quiet) return;
+      ++f_.unanswerable;
+      f_.unanswered.insert(prompt.substr(0, 100));
+      Note(n, "cannot answer \"" + prompt + "\": hangs up");
+      n.from = n.received.size();
+      n.due = Clock::now();
+      n.hang_up = true;
+      n.by_signal = false;
+      return;
+    }
+    n.from = n.received.size();
+    std::string shape;  // the question with its numbers as #
+    for (char ch : prompt) {
+      if (ch >= '0' && ch <= '9') {
+        if (shape.empty() || shape.back() != '#') shape += '#';
+      } else if (ch != ',' || shape.empty() || shape.back() != '#') {
+        shape += ch;
+      }
+    }
+    ++f_.questions[shape.substr(0, 64)];
+    n.last_prompt = prompt;
+    n.last_cue = Clock::now();
+  }
+
+  void TakeNotes(Node& n, const std::string& text) {
+    for (const NoteText& c : kNotes) {
+      for (std::size_t at = text.find(c.text); at != std::string::npos; at = text.find(c.text, at + 1)) {
+        const std::string rest = text.substr(at);
+        switch (c.note) {
+          case Note::kSector1Full:
+            ++f_.sector1_full;
+            if (f_.first_full_at < 0) {
+              f_.first_full_at = std::chrono::duration<double>(Clock::now() - begin_).count();
+            }
+            n.refused = true;
+            Note(n, "Sector 1 is full");
+            break;
+          case Note::kPlayerFileFull: ++f_.player_file_full; break;
+          case Note::kNewcomer:
+            ++f_.newcomers;
+            if (n.has_ship) {
+              ++f_.lost_at_return;
+              Note(n, "named a ship before, but is a stranger now");
+              n.names.erase(std::remove(n.names.begin(), n.names.end(), n.name), n.names.end());
+              n.has_ship = false;
+            }
+            break;
+          case Note::kThanks:
+            ++f_.quits;
+            // A call ended by Quit saves the ship as it was at the last main prompt.
+            if (n.gold_at_prompt >= 0) quit_gold_[n.name] = n.gold_at_prompt;
+            n.phase = Phase::kEnding;
+            n.due = Clock::now() + Ms(10000);
+            break;
+          case Note::kCantGetThere:
+          case Note::kSectorFull: ++f_.moves_refused; break;
+          case Note::kNoFuel: ++f_.out_of_fuel; out_of_fuel_.insert(n.name); break;
+          case Note::kMaintenance:
+            ++f_.maintenance_seen;
+            ++f_.credits.maintenance_runs;
+            break;
+          case Note::kLotteryWin: f_.credits.gold += std::max(0.0, NumberAfter(rest, "You win ")); break;
+          case Note::kBetWon: f_.credits.gold += n.bet; break;
+          case Note::kBetLost: break;
+          case Note::kRecoverGold:
+            if (Has(rest.substr(0, rest.find('\n')), "grams of gold")) {
+              f_.credits.gold += std::max(0.0, NumberAfter(rest, "You recover "));
+            }
+            break;
+        }
+      }
     }
   }
 
   // Types keys after a short think, or hangs up instead.
   void Type(Node& n, std::string keys, double hang_up_odds) {
     n.due = Clock::now() + Ms(n.Pick(15));
-    if (n.stop_at_prompt || n.Draw() < hang_up_odds) {
+    if ((n.stop_at_prompt && !n.quitting) || n.Draw() < hang_up_odds) {
       n.hang_up = true;
       n.by_signal = n.Draw() < 0.5;
       return;
@@ -484,78 +726,173 @@ class Soak {
     n.keys = std::move(keys);
   }
 
-  void Answer(Node& n, Cue cue) {
+  // A sector to go to or to look at: mostly one connected to the ship's, now
+  // and then any; never the parked sector.
+  int PickSector(Node& n, bool moving = false) {
+    const std::vector<int>& next = n.sector >= 1 && n.sector < static_cast<int>(map_.size())
+                                       ? map_[static_cast<std::size_t>(n.sector)]
+                                       : map_[0];
+    // A mover heads for a shipyard now and then.
+    const int here = n.sector >= 1 && n.sector < static_cast<int>(map_.size()) ? to_shipyard_[static_cast<std::size_t>(n.sector)] : -1;
+    if (moving && here > 0 && n.Draw() < 0.4) {
+      for (int t : next) {
+        if (t != parked_sector_ && to_shipyard_[static_cast<std::size_t>(t)] == here - 1) return t;
+      }
+    }
+    for (int tries = 0; tries < 20; ++tries) {
+      const int target = n.Draw() < 0.9 && !next.empty()
+                             ? next[static_cast<std::size_t>(n.Pick(static_cast<int>(next.size())))]
+                             : 1 + n.Pick(o_.sectors);
+      if (target != parked_sector_) return target;
+    }
+    return 1;
+  }
+
+  // A count from 0 to most: often all, often none, else any.
+  std::string PickCount(Node& n, double most) {
+    if (most < 1) return "0";
+    const double r = n.Draw();
+    const long m = static_cast<long>(most);
+    const long c = r < 0.4 ? m : r < 0.7 ? 0 : n.Pick(static_cast<int>(std::min<long>(m, 1000000)) + 1);
+    return std::to_string(c);
+  }
+
+  // Answers the question on kx50's last line; false when the callers do not
+  // know it. `text` is all that came with it.
+  bool Answer(Node& n, const std::string& p, const std::string& text) {
     constexpr double kHangUp = 0.02;  // at any prompt
-    if (n.naming && cue != Cue::kShipName) {
+    if (n.naming && !Has(p, "Enter a name for your ship")) {
       // The ship's record is written once kx50 goes on after the "y".
       n.naming = false;
       n.names.push_back(n.name);
       n.has_ship = true;
       n.named_now = true;
       ++f_.ships_named;
+      const kx::store::PlayerRecord fresh = kx::store::NewPlayerRecord("", "", {}, 0);
+      f_.credits.gold += fresh.gold;
+      for (int k = 1; k <= 4; ++k) f_.credits.goods += fresh.cargo(k);
+      f_.credits.fighters += fresh.fighters;
+      f_.credits.mines += fresh.mines;
     }
-    switch (cue) {
-      case Cue::kShipName:
-        n.naming = false;
-        return Type(n, "Soak Ship " + std::to_string(n.Pick(100000)) + "\r", kHangUp);
-      case Cue::kConfirmName:
-        Type(n, "y\r", kHangUp);
-        if (!n.keys.empty()) n.naming = true;
-        return;
-      case Cue::kReturn: return Type(n, "\r", kHangUp);
-      case Cue::kOption:
-        if (!n.reached_prompt) n.first_sector = n.sector;
-        n.reached_prompt = true;
-        // A ship that has moved on is listed where it went.
-        if (n.sector != n.first_sector) unarrived_.erase(n.name);
-        return Choose(n);
-      case Cue::kAdvanced: return Type(n, "M\r", kHangUp);
-      case Cue::kMoveTo: {
-        const double r = n.Draw();
-        const std::vector<int>& next = n.sector >= 1 && n.sector < static_cast<int>(map_.size())
-                                           ? map_[static_cast<std::size_t>(n.sector)]
-                                           : map_[0];
-        int target;
-        if (r < 0.9 && !next.empty()) target = next[static_cast<std::size_t>(n.Pick(static_cast<int>(next.size())))];
-        else target = 1 + n.Pick(o_.sectors);  // mostly not connected: refused
-        return Type(n, std::to_string(target) + "\r", kHangUp);
+    auto yes_no = [&](double yes) { Type(n, n.Draw() < yes ? "y\r" : "n\r", kHangUp); };
+    auto pick = [&](const char* choices) {
+      const std::size_t count = std::strlen(choices);
+      Type(n, std::string(1, choices[n.Pick(static_cast<int>(count))]) + "\r", kHangUp);
+    };
+    if (EndsWith(p, "Option (H=help)? ")) {
+      // Not every change of gold redraws its figure; a Redo draws it anew.
+      n.gold_at_prompt = n.redone ? n.gold_seen : -1;
+      n.redone = false;
+      if (!n.reached_prompt) n.first_sector = n.sector;
+      n.reached_prompt = true;
+      // A ship that has moved on is listed where it went.
+      if (n.sector != n.first_sector) {
+        unarrived_.erase(n.name);
+        concealed_.erase(n.name);
       }
-      case Cue::kQuitSure: return Type(n, n.Draw() < 0.9 ? "y\r" : "n\r", kHangUp);
-      case Cue::kYesNo: return Type(n, "n\r", kHangUp);
-      case Cue::kFighters: return Type(n, "R\r", kHangUp);
-      case Cue::kFighterCount:
-      case Cue::kCommandeer: return Type(n, "0\r", kHangUp);
-      case Cue::kPassword: return Type(n, "soak\r", kHangUp);
-      case Cue::kSure: return Type(n, "n\r", kHangUp);
-      case Cue::kTargetSector: return Type(n, "1\r", kHangUp);
-      case Cue::kSector1Full:
-        ++f_.sector1_full;
-        if (f_.first_full_at < 0) {
-          f_.first_full_at = std::chrono::duration<double>(Clock::now() - begin_).count();
-        }
-        n.refused = true;
-        Note(n, "Sector 1 is full");
-        return;
-      case Cue::kPlayerFileFull: ++f_.player_file_full; return;
-      case Cue::kNewcomer:
-        ++f_.newcomers;
-        if (n.has_ship) {
-          ++f_.lost_at_return;
-          Note(n, "named a ship before, but is a stranger now");
-          n.names.erase(std::remove(n.names.begin(), n.names.end(), n.name), n.names.end());
-          n.has_ship = false;
-        }
-        return;
-      case Cue::kThanks:
-        ++f_.quits;
-        n.phase = Phase::kEnding;
-        n.due = Clock::now() + Ms(10000);
-        return;
-      case Cue::kCantGetThere:
-      case Cue::kSectorFull: ++f_.moves_refused; return;
-      case Cue::kNoFuel: ++f_.out_of_fuel; out_of_fuel_.insert(n.name); return;
-      case Cue::kVortex: return Type(n, "n\r", kHangUp);  // the Crystal Vortex is passed by
+      Choose(n);
+    } else if (EndsWith(p, "Option:? ")) {
+      ChooseAdvanced(n);
+    } else if (Has(p, "Hit <RETURN>")) {
+      Type(n, "\r", kHangUp);
+    } else if (Has(p, "Enter a name for your ship")) {
+      n.naming = false;
+      Type(n, "Soak Ship " + std::to_string(n.Pick(100000)) + "\r", kHangUp);
+    } else if (p == "y/n? ") {
+      Type(n, "y\r", kHangUp);
+      if (!n.keys.empty()) n.naming = true;
+    } else if (Has(p, "Are you sure you want to quit")) {
+      yes_no(n.quitting ? 1.0 : 0.9);
+    } else if (Has(p, "A)ttack  R)etreat  C)ommandeer  P)assword  S)elf-destruct? ")) {
+      const double r = n.Draw();
+      Type(n, r < 0.6 ? "R\r" : r < 0.75 ? "A\r" : r < 0.9 ? "P\r" : r < 0.97 ? "C\r" : "S\r", kHangUp);
+    } else if (Has(p, "irreversible") || Has(p, "Enter it (Y/n)")) {
+      // Self-destruct is not confirmed; the vortex is passed by, as its hulls
+      // double gold and fuel unseen, so the galaxy's gold stays accountable.
+      Type(n, "n\r", kHangUp);
+    } else if (Has(p, "Activate cloaking device")) {
+      yes_no(0.3);
+      // The ship stays off the lists until it next enters a sector, even
+      // once the next sign-on has switched the cloak off.
+      if (n.keys == "y\r") concealed_.insert(n.name);
+    } else if (Has(p, "are you sure you wish to rebel")) {
+      yes_no(0.3);
+    } else if (Has(p, "Sell how many holds of ") && Has(p, "(max ")) {
+      const std::string c = PickCount(n, NumberAfter(p, "(max "));
+      f_.credits.gold += std::atof(c.c_str()) * NumberAfter(p, " at ");
+      f_.sold_holds += std::atol(c.c_str());
+      Type(n, c + "\r", kHangUp);
+    } else if (Has(p, "Buy how many holds of ") && Has(p, "(max ")) {
+      const std::string c = PickCount(n, NumberAfter(p, "(max "));
+      f_.bought_holds += std::atol(c.c_str());
+      Type(n, c + "\r", kHangUp);
+    } else if (Has(p, "There are ") && Has(p, " holds of ") && Has(p, "(max ")) {
+      const std::string c = PickCount(n, NumberAfter(p, "(max "));
+      f_.planet_holds += std::atol(c.c_str());
+      Type(n, c + "\r", kHangUp);
+    } else if (Has(p, "(max ") && EndsWith(p, ")? ")) {
+      // Any other count with its maximum shown: fighters, mines, fuel, gold, units.
+      const std::string c = PickCount(n, NumberAfter(p, "(max "));
+      if (Has(p, "Buy how many fighters")) f_.credits.fighters += std::atof(c.c_str());
+      if (Has(p, "Buy how many mines")) f_.credits.mines += std::atof(c.c_str());
+      Type(n, c + "\r", kHangUp);
+    } else if (Has(p, "No. of fighters you will attack with? ")) {
+      if (Has(text, "Armageddon") && text.find("Armageddon") < text.rfind("Fighters available")) {
+        // Beating the cruiser pays 10,000,000 gAu: counted as if every attack won.
+        f_.credits.gold += 10000000;
+      }
+      Type(n, PickCount(n, std::min(NumberAfter(p, "Fighters available: "), 50.0)) + "\r", kHangUp);
+    } else if (Has(p, "attempt commandeer with? ")) {
+      Type(n, "0\r", kHangUp);
+    } else if (Has(p, "Amount to expend on Laser shot")) {
+      Type(n, n.Draw() < 0.5 ? "0\r" : std::to_string(1 + n.Pick(5000)) + "\r", kHangUp);
+    } else if (Has(p, "# to leave in this sector? ")) {
+      Type(n, PickCount(n, NumberAfter(p, "You have ")) + "\r", kHangUp);
+    } else if (Has(p, "Armageddon") && EndsWith(p, "fighters.")) {
+      Type(n, "\r", kHangUp);
+    } else if (EndsWith(p, "(y/n)? ") || EndsWith(p, "(y/N)? ") || EndsWith(p, "(Y/n)? ") ||
+               EndsWith(p, "(y/N)") || EndsWith(p, "Do you wish to upgrade your ship? ")) {
+      yes_no(Has(p, "quit") ? 0.9 : 0.5);
+    } else if (Has(p, "assword")) {
+      Type(n, n.Draw() < 0.8 ? "soak\r" : " \r", kHangUp);
+    } else if (EndsWith(p, "(N/b/c)? ")) {
+      pick("Nbc");
+    } else if (EndsWith(p, "(F/c)? ")) {
+      pick("Fc");
+    } else if (EndsWith(p, "(h/l)? ")) {
+      pick("hl");
+    } else if (EndsWith(p, "(s/f)? ")) {
+      pick("sf");
+    } else if (EndsWith(p, "(l/d/t)? ")) {
+      pick("ldt");
+    } else if (EndsWith(p, "(p/D)? ")) {
+      pick("pD");
+    } else if (Has(p, "Move to? ")) {
+      Type(n, std::to_string(PickSector(n, true)) + "\r", kHangUp);
+    } else if (Has(p, "Where do you want to go? ") || Has(p, "Target sector") ||
+               Has(p, "Sector to scan? ") || Has(p, "Which sector do you wish to mine? ") ||
+               Has(p, "Path to send disrupt signal along") || (Has(p, " sector (1-") && EndsWith(p, ")? "))) {
+      Type(n, std::to_string(PickSector(n)) + "\r", kHangUp);
+    } else if (Has(p, "Exact Name of player for which to hunt: ")) {
+      const Node& other = nodes_[static_cast<std::size_t>(n.Pick(static_cast<int>(nodes_.size())))];
+      Type(n, (other.names.empty() ? std::string("Nobody") : other.names.front()) + "\r", kHangUp);
+    } else if (Has(p, "Buy how many tickets")) {
+      Type(n, std::to_string(n.Pick(4)) + "\r", kHangUp);
+    } else if (Has(p, "Your lucky number (0-999)? ")) {
+      Type(n, std::to_string(n.Pick(1000)) + "\r", kHangUp);
+    } else if (Has(p, "How much do you wish to bet? ")) {
+      n.bet = n.Draw() < 0.2 ? 0 : 1 + n.Pick(2000);
+      Type(n, std::to_string(static_cast<long>(n.bet)) + "\r", kHangUp);
+    } else if (Has(p, "Mail-order how many fighters? ")) {
+      const int c = n.Pick(6);
+      f_.credits.fighters += c;
+      Type(n, std::to_string(c) + "\r", kHangUp);
+    } else if (Has(p, "(min. 2500)? ")) {
+      Type(n, n.Draw() < 0.5 ? "0\r" : "2500\r", kHangUp);
+    } else {
+      return false;
     }
+    return true;
   }
 
   // A command at the main prompt. A ship in sector 1 moves on first, as a
@@ -564,19 +901,70 @@ class Soak {
     ++f_.commands;
     const bool stuck = out_of_fuel_.count(n.name) != 0;
     const bool must_move = n.sector == 1 && !stuck;
-    const double r = must_move ? 0.99 : n.Draw();
-    if (!must_move && r < 0.04) return Type(n, "", 1.0);
-    if (stuck || r < 0.10) return Type(n, "Q\r", 0);
-    if (r < 0.20) {
-      ++f_.redos;
-      return Type(n, "D\r", 0);
+    if (!must_move && n.Draw() < 0.03) return Type(n, "", 1.0);
+    // Keys and their weights; O opens the advanced options.
+    // A port or a planet here makes P or L likelier.
+    const std::size_t at = n.sector >= 1 && n.sector < static_cast<int>(map_.size()) ? static_cast<std::size_t>(n.sector) : 0;
+    const int port = at != 0 && port_class_[at] != 0 ? (port_class_[at] == 5 ? 40 : 20) : 3;
+    const int planet = at != 0 && planet_[at] ? 20 : 3;
+    const std::pair<char, int> kMain[] = {
+        {'M', 30}, {'P', port}, {'L', planet}, {'A', 6}, {'F', 5}, {'R', 3}, {'C', 4},
+        {'I', 3},  {'D', 3},  {'H', 2}, {'O', 24}, {'Q', 4},
+    };
+    char key = 'M';
+    if (stuck) {
+      key = 'Q';
+    } else if (!must_move) {
+      int total = 0;
+      for (const auto& k : kMain) total += k.second;
+      int r = n.Pick(total);
+      for (const auto& k : kMain) {
+        if ((r -= k.second) < 0) {
+          key = k.first;
+          break;
+        }
+      }
     }
-    if (r < 0.30) {
-      ++f_.infos;
-      return Type(n, "I\r", 0);
+    // Most quits come right after a Redo, so the gold on file can be
+    // compared with the figure the caller saw last.
+    if (n.stop_at_prompt && !n.quitting) {
+      // The soak is over: a caller at the main prompt leaves by Redo and Quit.
+      n.quitting = true;
+      n.quit_next = true;
+      key = 'D';
+    } else if (n.quit_next) {
+      n.quit_next = false;
+      key = 'Q';
+    } else if (key == 'Q' && !stuck && n.Draw() < 0.7) {
+      n.quit_next = true;
+      key = 'D';
     }
-    ++f_.moves;
-    Type(n, "M\r", 0);
+    n.redone = key == 'D';
+    ++f_.keys[std::string(1, key)];
+    if (key == 'M') ++f_.moves;
+    if (key == 'D') ++f_.redos;
+    if (key == 'I') ++f_.infos;
+    Type(n, std::string(1, key) + "\r", 0);
+  }
+
+  // A command of the advanced options; M goes back to the main prompt.
+  void ChooseAdvanced(Node& n) {
+    static constexpr std::pair<char, int> kAdvanced[] = {
+        {'G', 8}, {'S', 8}, {'W', 6}, {'R', 2}, {'T', 6}, {'O', 6}, {'B', 6},
+        {'E', 6}, {'A', 6}, {'P', 6}, {'V', 4}, {'M', 20},
+    };
+    int total = 0;
+    for (const auto& k : kAdvanced) total += k.second;
+    int r = n.Pick(total);
+    char key = 'M';
+    for (const auto& k : kAdvanced) {
+      if ((r -= k.second) < 0) {
+        key = k.first;
+        break;
+      }
+    }
+    ++f_.keys["O-" + std::string(1, key)];
+    Type(n, std::string(1, key) + "\r", 0.01);
   }
 
   void Act(Node& n) {
@@ -636,7 +1024,7 @@ class Soak {
         n.received.append(buf, static_cast<std::size_t>(got));
       }
       if (n.phase == Phase::kStarting) n.phase = Phase::kPlaying;
-      if (n.phase == Phase::kPlaying) Scan(n);
+      if (n.phase == Phase::kPlaying) TakeNotes(n, PlainText(n.received, n.noted));
       close(n.master);
       n.master = -1;
     }
@@ -659,8 +1047,16 @@ class Soak {
   std::vector<std::vector<int>> map_;   // map_[s]: the sectors connected to s
   std::set<std::string> out_of_fuel_;   // callers who cannot move any more
   std::set<std::string> unarrived_;     // named a ship, never reached the main prompt with it since
+  std::set<std::string> concealed_;     // cloaked at a game's end, not moved on since
+  std::map<std::string, double> quit_gold_;  // callers whose last call ended by Quit: the gold they last saw
+  int parked_sector_ = 0;               // the sector kept out of play; 0 = none
+  bool parked_visited_ = false;         // a caller got there all the same (a random warp)
   Figures f_;
   int pool_ = 1;  // callers of each node
+  int veterans_ = 0;                   // callers whose ships were seated before the play
+  std::vector<int> port_class_;        // port_class_[s]: the port of sector s, 0 = none
+  std::vector<bool> planet_;           // planet_[s]: sector s has a planet
+  std::vector<int> to_shipyard_;       // jumps from s to the nearest Class 5 port; -1 = none reachable
   Clock::time_point begin_;
   bool over_ = false;
   bool killed_all_ = false;  // the calls left a minute after the end were killed
@@ -689,6 +1085,32 @@ int main(int argc, char** argv) {
     temporary = true;
   }
   std::filesystem::remove(folder + "/kx50.ERR");
+  // The nodes' clock: moved so that it passes midnight midnight_at seconds
+  // into the play (a second is allowed for making the galaxy).
+  long clock_offset = 0;  // seconds the nodes' clock is ahead of ours
+  if (o.midnight) {
+    if (access(kFakeTimeLib, R_OK) != 0) {
+      std::fprintf(stderr, "kx_soak: %s is missing (Debian package libfaketime); or run with --no-midnight\n",
+                   kFakeTimeLib);
+      return 2;
+    }
+    const time_t now = time(nullptr);
+    tm next{};
+    localtime_r(&now, &next);
+    next.tm_mday += 1;
+    next.tm_hour = next.tm_min = next.tm_sec = 0;
+    next.tm_isdst = -1;
+    clock_offset = static_cast<long>(mktime(&next) - now) - static_cast<long>(o.midnight_at) - 1;
+    g_child_env = {{"LD_PRELOAD", kFakeTimeLib},
+                   {"FAKETIME", (clock_offset >= 0 ? "+" : "") + std::to_string(clock_offset)},
+                   {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+    // Programs built with AddressSanitizer want its runtime first of all
+    // libraries; libfaketime ahead of it does no harm to it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    g_child_env.emplace_back("ASAN_OPTIONS",
+                             std::string(asan != nullptr && *asan != 0 ? std::string(asan) + ":" : "") +
+                                 "verify_asan_link_order=0");
+  }
   const int made = RunProgram({KXSETUP_PATH, "--force", "--sectors", std::to_string(o.sectors), "--players",
                                std::to_string(o.players), "--seed", std::to_string(o.seed), folder},
                               true);
@@ -700,24 +1122,93 @@ int main(int argc, char** argv) {
   Figures f;
   kx::soak::ListingFigures listing;
   kx::soak::SlotFigures slots;
+  kx::soak::Totals before, after;
+  std::vector<std::string> total_findings, maintenance_findings;
+  int day_before = 0, day_after = 0;  // kx50info's day of the last maintenance
+  bool parked_visited = false;
+  int veterans = 0;
   int unlisted_unarrived = 0;  // of the unlisted ships: named, then no arrival yet
+  int gold_compared = 0;       // ships whose saved gold was compared with what their caller saw
+  int uncloaked_unmoved = 0;   // ships cloaked at a game's end, not moved since
   try {
     Soak soak(o, folder);
     soak.LoadMap();
-    soak.Play();
-    f = soak.figures();
-
     const kx::store::Folder dir = kx::store::Folder::Open(folder);
-    const kx::store::RecordFile info = kx::store::RecordFile::Open(
+    kx::store::RecordFile info = kx::store::RecordFile::Open(
         "kx50info", kx::store::ConfigRecord::kLength, kx::store::Access::kReadOnly, dir);
     const auto config = info.Read<kx::store::ConfigRecord>(1);
-    const kx::store::RecordFile players = kx::store::RecordFile::Open(
-        "players.fil", kx::store::PlayerRecord::kLength, kx::store::Access::kReadOnly, dir);
-    const kx::store::RecordFile galmap = kx::store::RecordFile::Open(
-        "galmap.fil", kx::store::SectorRecord::kLength, kx::store::Access::kReadOnly, dir);
+    kx::store::RecordFile players = kx::store::RecordFile::Open(
+        "players.fil", kx::store::PlayerRecord::kLength, kx::store::Access::kReadWrite, dir);
+    kx::store::RecordFile galmap = kx::store::RecordFile::Open(
+        "galmap.fil", kx::store::SectorRecord::kLength, kx::store::Access::kReadWrite, dir);
+    auto read_day = [&] {
+      const kx::store::RecordFile again = kx::store::RecordFile::Open(
+          "kx50info", kx::store::MaintenanceRecord::kLength, kx::store::Access::kReadOnly, dir);
+      return static_cast<int>(again.Read<kx::store::MaintenanceRecord>(2).last_maintenance_day);
+    };
+    // A sector and a ship kept out of play: the last sector, with a port and a
+    // planet whose stocks are below a day's regrowth, and the last slot's
+    // ship parked there with a fraction of a gram in its tank.
+    const int parked_sector = config.sector_count;
+    const int parked_slot = config.max_players;
+    kx::store::SectorRecord parked = galmap.Read<kx::store::SectorRecord>(parked_sector);
+    for (int k = 1; k <= 4; ++k) {
+      parked.port_restock(k) = static_cast<int16_t>(2 * k + 1);
+      parked.port_goods(k) = static_cast<int16_t>(k - 1);
+      parked.planet_production(k) = static_cast<int16_t>(2 * k);
+      parked.planet_goods(k) = 1;
+    }
+    parked.planet_owner = 0;
+    for (int k = 1; k <= 12; ++k) parked.occupants(k) = 0;
+    parked.occupants(1) = static_cast<int16_t>(parked_slot);
+    galmap.Write(parked_sector, parked);
+    kx::store::PlayerRecord ship = kx::store::NewPlayerRecord("Soak Parked", "Parked Ship", {}, 0);
+    ship.sector = static_cast<int16_t>(parked_sector);
+    ship.fuel = 1000.75f;
+    players.Write(parked_slot, ship);
+    soak.Park(parked_sector);
+    soak.SeatVeterans(players, galmap);
+    day_before = read_day();
+    before = kx::soak::SumTotals(players.ReadRecords<kx::store::PlayerRecord>(1, config.max_players),
+                                 galmap.ReadRecords<kx::store::SectorRecord>(1, config.sector_count));
+
+    soak.Play();
+    f = soak.figures();
+    veterans = soak.veterans();
+    parked_visited = soak.parked_visited();
+
     const auto player_records = players.ReadRecords<kx::store::PlayerRecord>(1, config.max_players);
     const auto sector_records = galmap.ReadRecords<kx::store::SectorRecord>(1, config.sector_count);
-    listing = kx::soak::CheckListings(player_records, sector_records);
+    day_after = read_day();
+    after = kx::soak::SumTotals(player_records, sector_records);
+    total_findings = kx::soak::CheckTotals(before, after, f.credits);
+    const int days = o.midnight ? 1 : 0;
+    if (day_after - day_before != days) {
+      maintenance_findings.push_back("kx50info: the day of the last maintenance moved by " +
+                                     std::to_string(day_after - day_before) + ", not " + std::to_string(days));
+    }
+    if (f.maintenance_seen != days) {
+      maintenance_findings.push_back("the callers saw the maintenance run " + std::to_string(f.maintenance_seen) +
+                                     " times, not " + std::to_string(days));
+    }
+    if (!parked_visited) {
+      for (const std::string& line : kx::soak::CheckMaintenanceEffects(
+               parked, sector_records[static_cast<std::size_t>(parked_sector - 1)], ship,
+               player_records[static_cast<std::size_t>(parked_slot - 1)], days)) {
+        maintenance_findings.push_back(line);
+      }
+    }
+    std::vector<int> concealed;  // slots of ships cloaked at a game's end, not moved since
+    for (std::size_t i = 0; i < player_records.size(); ++i) {
+      std::string name = player_records[i].player_name;
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (!player_records[i].IsFree() && soak.concealed().count(name) != 0) concealed.push_back(static_cast<int>(i + 1));
+    }
+    listing = kx::soak::CheckListings(player_records, sector_records, concealed);
+    for (const std::string& line : kx::soak::CheckSavedGold(player_records, soak.quit_gold(), gold_compared)) {
+      total_findings.push_back(line);
+    }
+    uncloaked_unmoved = static_cast<int>(concealed.size());
     // Of the unlisted ships, those whose caller went between naming the ship
     // and its first arrival: sign-on must list a new ship as it is named.
     for (int slot : listing.unlisted_slots) {
@@ -741,7 +1232,8 @@ int main(int argc, char** argv) {
   std::printf("  calls ended by quitting  %ld\n", f.quits);
   std::printf("  hang-ups                 %ld line closed, %ld SIGHUP\n", f.hangups_closed,
               f.hangups_signalled);
-  std::printf("  ships named              %ld (newcomers %ld)\n", f.ships_named, f.newcomers);
+  std::printf("  ships named              %ld (newcomers %ld); veterans seated before the play %d\n",
+              f.ships_named, f.newcomers, veterans);
   std::printf("  out of fuel              %ld\n", f.out_of_fuel);
   std::printf("  \"Sector 1 is full\" seen  %ld", f.sector1_full);
   if (f.first_full_at >= 0) std::printf(" (first after %.1f s)", f.first_full_at);
@@ -756,18 +1248,49 @@ int main(int argc, char** argv) {
               "names in two slots %d)\n",
               f.lost_at_return + slots.lost_ships + slots.duplicate_names, f.lost_at_return, slots.lost_ships,
               slots.duplicate_names);
-  std::printf("  kx50 failed exits        %ld, stuck calls %ld, calls at an unknown prompt %ld\n",
+  std::printf("  kx50 failed exits        %ld, stuck calls %ld, calls silent for 10 s %ld\n",
               f.failed_exits, f.stuck_calls, f.silent_calls);
+  std::printf("  commands by key         ");
+  for (const auto& [key, count] : f.keys) std::printf(" %s %ld", key.c_str(), count);
+  std::printf("\n");
+  std::printf("  kinds of question        %zu answered%s\n", f.questions.size(), o.verbose ? ":" : "");
+  if (o.verbose) {
+    for (const auto& [q, count] : f.questions) std::printf("    %6ld  \"%s\"\n", count, q.c_str());
+  }
+  std::printf("  questions not understood %ld (hung up)\n", f.unanswerable);
+  for (const std::string& q : f.unanswered) std::printf("    \"%s\"\n", q.c_str());
+  std::printf("  port trades              %ld holds sold, %ld bought; %ld taken from planets\n", f.sold_holds,
+              f.bought_holds, f.planet_holds);
+  std::printf("  clock                    %s\n",
+              o.midnight ? ("midnight " + std::to_string(static_cast<int>(o.midnight_at)) + " s into the play (offset " +
+                            std::to_string(clock_offset) + " s)").c_str()
+                         : "real");
+  std::printf("  maintenance              seen %ld time(s); kx50info day %d -> %d; parked sector %s\n",
+              f.maintenance_seen, day_before, day_after,
+              parked_visited ? "visited by a caller, not checked" : "checked");
+  std::printf("  totals before            gold %.0f, goods %.0f, fuel %.0f, fighters %.0f, mines %.0f\n",
+              before.gold, before.goods, before.fuel, before.fighters, before.mines);
+  std::printf("  totals after             gold %.0f, goods %.0f, fuel %.0f, fighters %.0f, mines %.0f\n",
+              after.gold, after.goods, after.fuel, after.fighters, after.mines);
+  std::printf("  gold seen created        %.0f (bound of the growth); goods regrowth a day %.0f, new ships' cargo %.0f\n",
+              f.credits.gold, after.daily_regrowth, f.credits.goods);
+  std::printf("  gold saved as seen       %d ships compared (last call ended by Redo, Quit)\n", gold_compared);
+  std::printf("  fighters, mines created  %.0f, %.0f (bounds of the growth)\n", f.credits.fighters,
+              f.credits.mines);
+  std::printf("  hidden ships             %d (cloak on, or cloaked since the play began and not moved: %d ships)\n", listing.hidden,
+              uncloaked_unmoved);
   std::printf("  kxsetup --check          %s\n", check == 0 ? "no fault" : "FAULTS (above)");
   std::printf("  kx50.ERR                 %s\n", errors.empty() ? "none" : "PRESENT");
   for (const std::string& line : listing.findings) std::printf("    %s\n", line.c_str());
   for (const std::string& line : slots.findings) std::printf("    %s\n", line.c_str());
+  for (const std::string& line : total_findings) std::printf("    %s\n", line.c_str());
+  for (const std::string& line : maintenance_findings) std::printf("    %s\n", line.c_str());
   if (!errors.empty()) std::printf("%.*s", static_cast<int>(errors.size()), reinterpret_cast<const char*>(errors.data()));
 
   const bool passed = listing.stale_listings == 0 && listing.listed_twice == 0 && listing.unlisted == 0 &&
                       f.lost_at_return == 0 && slots.lost_ships == 0 && slots.duplicate_names == 0 &&
                       check == 0 && errors.empty() && f.failed_exits == 0 && f.stuck_calls == 0 &&
-                      f.silent_calls == 0;
+                      f.silent_calls == 0 && total_findings.empty() && maintenance_findings.empty();
   std::printf("kx_soak: %s\n", passed ? "PASSED" : "FAILED");
   if (passed && temporary && !o.keep) std::filesystem::remove_all(folder);
   return passed ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "tools/soak/soak_checks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -8,7 +10,7 @@
 namespace kx::soak {
 
 ListingFigures CheckListings(const std::vector<store::PlayerRecord>& players,
-                             const std::vector<store::SectorRecord>& sectors) {
+                             const std::vector<store::SectorRecord>& sectors, const std::vector<int>& concealed) {
   ListingFigures f;
   const int slots = static_cast<int>(players.size());
   // listings[slot - 1]: the sectors listing that slot, once per place.
@@ -45,7 +47,11 @@ ListingFigures CheckListings(const std::vector<store::PlayerRecord>& players,
     }
     if (!live) continue;
     ++f.live_ships;
-    if (at_home == 0) {
+    const bool cloaked = p.equipment(store::cloak_state) < 0;
+    const bool was_cloaked = std::find(concealed.begin(), concealed.end(), slot) != concealed.end();
+    if (at_home == 0 && (cloaked || was_cloaked || p.hull_colour == 3)) {  // 3: the Clear hull
+      ++f.hidden;
+    } else if (at_home == 0) {
       ++f.unlisted;
       f.unlisted_slots.push_back(slot);
       f.findings.push_back("slot " + std::to_string(slot) + " is not listed in its sector " +
@@ -78,6 +84,114 @@ SlotFigures CheckSlots(const std::vector<store::PlayerRecord>& players,
     }
   }
   return f;
+}
+
+Totals SumTotals(const std::vector<store::PlayerRecord>& players,
+                 const std::vector<store::SectorRecord>& sectors) {
+  Totals t;
+  for (const store::PlayerRecord& p : players) {
+    if (p.IsFree()) continue;
+    t.gold += p.gold;
+    t.fuel += p.fuel;
+    if (p.fighters > 0) t.fighters += p.fighters;  // a destroyed ship's figure is its marker
+    t.mines += p.mines;
+    for (int k = 1; k <= 4; ++k) t.goods += p.cargo(k);
+  }
+  for (const store::SectorRecord& s : sectors) {
+    t.gold += s.stasis_gold;
+    t.fuel += std::fabs(s.stasis_fuel);
+    t.fighters += s.fighter_count;
+    t.mines += s.sector_mines;
+    for (int k = 1; k <= 4; ++k) t.goods += s.planet_goods(k) + s.port_goods(k);
+    for (int k = 1; k <= 4; ++k) {
+      if (s.planet_production(1) != 0) t.daily_regrowth += std::max<int>(0, s.planet_production(k));
+      if (s.port_restock(1) != 0) t.daily_regrowth += std::max<int>(0, s.port_restock(k));
+    }
+  }
+  return t;
+}
+
+std::vector<std::string> CheckTotals(const Totals& before, const Totals& after, const Credits& credits) {
+  std::vector<std::string> findings;
+  // Singles hold about seven digits: sums of them are exact only so far.
+  const double slack = 1 + 1e-6 * (std::fabs(before.gold) + std::fabs(after.gold));
+  const double gold_gain = after.gold - before.gold;
+  if (gold_gain > credits.gold + slack) {
+    findings.push_back("gold grew by " + std::to_string(gold_gain) + " gAu, but the callers saw only " +
+                       std::to_string(credits.gold) + " created");
+  }
+  // Rates only rise (a colony's investment), so the later rates bound every run.
+  const double goods_gain = after.goods - before.goods;
+  const double goods_bound = credits.goods + after.daily_regrowth * credits.maintenance_runs;
+  if (goods_gain > goods_bound) {
+    findings.push_back("goods grew by " + std::to_string(goods_gain) + " holds, more than the " +
+                       std::to_string(goods_bound) + " that new ships and the maintenance may add");
+  }
+  const double fighter_gain = after.fighters - before.fighters;
+  if (fighter_gain > credits.fighters + 0.5) {
+    findings.push_back("fighters grew by " + std::to_string(fighter_gain) + ", but the callers saw only " +
+                       std::to_string(credits.fighters) + " bought or given");
+  }
+  if (after.mines - before.mines > credits.mines) {
+    findings.push_back("mines grew by " + std::to_string(after.mines - before.mines) +
+                       ", but the callers saw only " + std::to_string(credits.mines) + " bought");
+  }
+  return findings;
+}
+
+std::vector<std::string> CheckSavedGold(const std::vector<store::PlayerRecord>& players,
+                                        const std::map<std::string, double>& seen, int& compared) {
+  std::vector<std::string> findings;
+  compared = 0;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const store::PlayerRecord& r = players[i];
+    std::string name = r.player_name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const auto it = seen.find(name);
+    if (r.IsFree() || r.fighters < 0 || it == seen.end()) continue;
+    ++compared;
+    const double saved = std::floor(static_cast<double>(r.gold));
+    // The figure is written to seven digits, so large sums are rounded.
+    if (std::fabs(saved - std::floor(it->second)) > 1 + 1e-6 * saved) {
+      findings.push_back("slot " + std::to_string(i + 1) + " holds " + std::to_string(saved) +
+                         " gAu; its caller saw " + std::to_string(it->second) + " before quitting");
+    }
+  }
+  return findings;
+}
+
+std::vector<std::string> CheckMaintenanceEffects(const store::SectorRecord& sector_before,
+                                                 const store::SectorRecord& sector_after,
+                                                 const store::PlayerRecord& ship_before,
+                                                 const store::PlayerRecord& ship_after, int days) {
+  std::vector<std::string> findings;
+  // Each amount grows by its rate a day and stops at seven days' worth.
+  auto grown = [days](int amount, int rate) { return std::min(amount + rate * days, 7 * rate); };
+  for (int k = 1; k <= 4; ++k) {
+    const int port = sector_before.port_restock(1) == 0
+                         ? sector_before.port_goods(k)
+                         : grown(sector_before.port_goods(k), sector_before.port_restock(k));
+    if (sector_after.port_goods(k) != port) {
+      findings.push_back("port good " + std::to_string(k) + " is " + std::to_string(sector_after.port_goods(k)) +
+                         ", " + std::to_string(days) + " day(s) of maintenance make " + std::to_string(port));
+    }
+    const int planet = sector_before.planet_production(1) == 0
+                           ? sector_before.planet_goods(k)
+                           : grown(sector_before.planet_goods(k), sector_before.planet_production(k));
+    if (sector_after.planet_goods(k) != planet) {
+      findings.push_back("planet good " + std::to_string(k) + " is " +
+                         std::to_string(sector_after.planet_goods(k)) + ", " + std::to_string(days) +
+                         " day(s) of maintenance make " + std::to_string(planet));
+    }
+  }
+  // Fuel: on a run, the fraction dropped, then the class's daily generation.
+  const double fuel = days == 0 ? static_cast<double>(ship_before.fuel)
+                                : std::floor(ship_before.fuel) + days * (ship_before.ship_class + 1) * 25000.0;
+  if (static_cast<double>(ship_after.fuel) != fuel) {
+    findings.push_back("the parked ship's fuel is " + std::to_string(ship_after.fuel) + ", " +
+                       std::to_string(days) + " day(s) of maintenance make " + std::to_string(fuel));
+  }
+  return findings;
 }
 
 }  // namespace kx::soak

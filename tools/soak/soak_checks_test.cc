@@ -1,9 +1,10 @@
-// The soak's checks find each kind of fault in the listings and the slots,
-// and nothing in a galaxy without faults.
+// The soak's checks find each kind of fault in the listings, the slots, the
+// totals and the maintenance's effects, and nothing in a galaxy without faults.
 #include "tools/soak/soak_checks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kx::soak {
@@ -80,6 +81,177 @@ TEST(SoakChecks, ACallerWhoNamedAShipOwnsExactlyOneSlot) {
   const SlotFigures twice = CheckSlots(g.players, {"One"});
   EXPECT_EQ(twice.lost_ships, 0);
   EXPECT_EQ(twice.duplicate_names, 1);
+}
+
+TEST(SoakChecks, ACloakOrAClearHullKeepsAShipOffTheListsOnPurpose) {
+  Galaxy g;
+  g.sectors[2].occupants(1) = 0;  // slot 2, in sector 3, listed nowhere
+  g.players[1].equipment(store::cloak_state) = -1;
+  ListingFigures f = CheckListings(g.players, g.sectors);
+  EXPECT_EQ(f.unlisted, 0);
+  EXPECT_EQ(f.hidden, 1);
+  g.players[1].equipment(store::cloak_state) = 1;  // fitted, switched off
+  EXPECT_EQ(CheckListings(g.players, g.sectors).unlisted, 1);
+  // Switched off by the next sign-on, the ship stays off until it moves.
+  f = CheckListings(g.players, g.sectors, {2});
+  EXPECT_EQ(f.unlisted, 0);
+  EXPECT_EQ(f.hidden, 1);
+  EXPECT_TRUE(f.findings.empty());
+  EXPECT_EQ(CheckListings(g.players, g.sectors, {1}).unlisted, 1) << "another ship's cloak hides nothing";
+  g.players[1].hull_colour = 3;  // Clear
+  f = CheckListings(g.players, g.sectors);
+  EXPECT_EQ(f.unlisted, 0);
+  EXPECT_EQ(f.hidden, 1);
+  // A hidden ship that is listed all the same is simply listed.
+  g.sectors[2].occupants(1) = 2;
+  EXPECT_EQ(CheckListings(g.players, g.sectors).hidden, 0);
+}
+
+TEST(SoakChecks, TotalsSumShipsAndSectorsAndTheRestockedRates) {
+  Galaxy g;
+  g.players[0].gold = 100.5f;
+  g.players[0].cargo(2) = 7;
+  g.players[0].mines = 3;
+  g.players[1].gold = 10;
+  g.players[1].fuel = 20;
+  g.players[2].gold = 1e6f;  // a free slot counts for nothing
+  g.players[3].gold = 5;     // a destroyed ship's gold still lies in its record
+  g.sectors[0].stasis_gold = 1000;
+  g.sectors[0].stasis_fuel = -300;  // a trapped vampire: the magnitude is the fuel held
+  g.sectors[1].fighter_count = 40;
+  g.sectors[1].sector_mines = 2;
+  g.sectors[2].port_goods(1) = 11;
+  g.sectors[2].port_restock(1) = 4;
+  g.sectors[2].port_restock(3) = 6;
+  g.sectors[3].planet_goods(4) = 9;
+  g.sectors[3].planet_production(2) = 50;  // no food rate: never regrown
+  const Totals t = SumTotals(g.players, g.sectors);
+  EXPECT_DOUBLE_EQ(t.gold, 100.5 + 10 + 5 + 1000);
+  EXPECT_DOUBLE_EQ(t.goods, 7 + 11 + 9);
+  EXPECT_DOUBLE_EQ(t.fuel, 50000 + 20 + 50000 + 300);
+  EXPECT_DOUBLE_EQ(t.fighters, 100 + 100 + 40) << "a destroyed ship's marker is no fighters";
+  EXPECT_DOUBLE_EQ(t.mines, 3 + 2);
+  EXPECT_DOUBLE_EQ(t.daily_regrowth, 4 + 6);
+}
+
+TEST(SoakChecks, TotalsMayGrowOnlyByWhatTheCallersSawCreated) {
+  Totals before;
+  before.gold = 1e6;
+  before.goods = 500;
+  before.fighters = 100;
+  before.mines = 10;
+  Credits seen;
+  seen.gold = 2000;
+  seen.goods = 0;
+  seen.fighters = 50;
+  seen.mines = 5;
+  seen.maintenance_runs = 1;
+  struct Case {
+    const char* what;
+    std::function<void(Totals&)> change;
+    std::size_t findings;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Totals&) {}, 0},
+      {"gold spent", [](Totals& t) { t.gold -= 5000; }, 0},
+      {"gold grown by what was seen", [](Totals& t) { t.gold += 2000; }, 0},
+      {"gold grown beyond it", [](Totals& t) { t.gold += 2100; }, 1},
+      {"goods regrown by one day", [](Totals& t) { t.goods += 30; }, 0},
+      {"goods grown beyond a day's regrowth", [](Totals& t) { t.goods += 31; }, 1},
+      {"fighters bought", [](Totals& t) { t.fighters += 50; }, 0},
+      {"fighters from nowhere", [](Totals& t) { t.fighters += 51; }, 1},
+      {"mines from nowhere", [](Totals& t) { t.mines += 6; }, 1},
+      {"everything doubled", [](Totals& t) {
+         t.gold *= 2;
+         t.goods *= 2;
+         t.fighters *= 2;
+         t.mines *= 2;
+       }, 4},
+  };
+  for (const Case& c : cases) {
+    Totals after = before;
+    after.daily_regrowth = 30;
+    c.change(after);
+    EXPECT_EQ(CheckTotals(before, after, seen).size(), c.findings) << c.what;
+  }
+  // Without a maintenance run no goods regrow at all.
+  Totals after = before;
+  after.daily_regrowth = 30;
+  after.goods += 1;
+  seen.maintenance_runs = 0;
+  EXPECT_EQ(CheckTotals(before, after, seen).size(), 1u);
+}
+
+TEST(SoakChecks, AShipHoldsTheGoldItsCallerSawBeforeQuitting) {
+  Galaxy g;
+  g.players[0].gold = 12345.5f;  // the maintenance may since have dropped the half
+  g.players[1].gold = 700;
+  int compared = 0;
+  EXPECT_TRUE(CheckSavedGold(g.players, {{"One", 12345.5}, {"Two", 700}, {"Four", 1}, {"Nobody", 5}}, compared)
+                  .empty());
+  EXPECT_EQ(compared, 2) << "the destroyed ship and an unknown name are not compared";
+  const auto findings = CheckSavedGold(g.players, {{"One", 12345.5}, {"Two", 600}}, compared);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].find("slot 2"), std::string::npos) << findings[0];
+}
+
+// The parked sector and ship as the soak makes them, and as n days of the
+// daily maintenance leave them.
+struct Parked {
+  SectorRecord sector;
+  PlayerRecord ship = store::NewPlayerRecord("Parked", "Ship", {}, 0);
+  Parked() {
+    for (int k = 1; k <= 4; ++k) {
+      sector.port_restock(k) = static_cast<int16_t>(2 * k + 1);
+      sector.port_goods(k) = static_cast<int16_t>(k - 1);
+      sector.planet_production(k) = static_cast<int16_t>(2 * k);
+      sector.planet_goods(k) = 1;
+    }
+    ship.fuel = 1000.75f;
+  }
+  std::pair<SectorRecord, PlayerRecord> After(int days) const {
+    SectorRecord s = sector;
+    PlayerRecord p = ship;
+    for (int k = 1; k <= 4; ++k) {
+      s.port_goods(k) = static_cast<int16_t>(std::min(s.port_goods(k) + days * s.port_restock(k), 7 * s.port_restock(k)));
+      s.planet_goods(k) =
+          static_cast<int16_t>(std::min(s.planet_goods(k) + days * s.planet_production(k), 7 * s.planet_production(k)));
+    }
+    if (days > 0) p.fuel = static_cast<float>(1000 + days * (p.ship_class + 1) * 25000);
+    return {s, p};
+  }
+};
+
+TEST(SoakChecks, TheParkedSectorAndShipTellHowManyMaintenanceDaysPassed) {
+  const Parked parked;
+  for (int ran = 0; ran <= 3; ++ran) {
+    const auto [sector, ship] = parked.After(ran);
+    for (int expected = 0; expected <= 2; ++expected) {
+      const auto findings = CheckMaintenanceEffects(parked.sector, sector, parked.ship, ship, expected);
+      if (ran == expected) {
+        EXPECT_TRUE(findings.empty()) << ran << " days: " << (findings.empty() ? "" : findings.front());
+      } else {
+        // Every good of the port and the planet, and the fuel, show it.
+        EXPECT_EQ(findings.size(), 9u) << ran << " days run, " << expected << " expected";
+      }
+    }
+  }
+  // The fuel's fraction is dropped by the run: keeping it is a fault.
+  auto [sector, ship] = parked.After(1);
+  ship.fuel += 0.75f;
+  EXPECT_EQ(CheckMaintenanceEffects(parked.sector, sector, parked.ship, ship, 1).size(), 1u);
+}
+
+TEST(SoakChecks, MaintenanceStopsAtSevenDaysWorthAndSkipsAPortWithoutAFoodRate) {
+  Parked parked;
+  parked.sector.port_goods(2) = 33;  // rate 5: a cap of 35, not 38
+  parked.sector.planet_production(1) = 0;
+  auto [sector, ship] = parked.After(1);
+  sector.port_goods(2) = 35;
+  for (int k = 1; k <= 4; ++k) sector.planet_goods(k) = parked.sector.planet_goods(k);
+  EXPECT_TRUE(CheckMaintenanceEffects(parked.sector, sector, parked.ship, ship, 1).empty());
+  sector.port_goods(2) = 40;
+  EXPECT_EQ(CheckMaintenanceEffects(parked.sector, sector, parked.ship, ship, 1).size(), 1u);
 }
 
 }  // namespace
