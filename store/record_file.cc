@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -197,10 +198,14 @@ void RecordFile::ReadRange(int32_t first, int32_t count, std::span<uint8_t> out)
     done += static_cast<std::size_t>(got);
   }
   if (done == out.size()) return;
-  const int32_t whole = static_cast<int32_t>((offset + static_cast<off_t>(done)) / record_length_);
-  const int32_t missing = whole + 1;
+  // Where the file ends: where the read stopped, or before it when the read
+  // began beyond the end. The record missing is the first one asked for that
+  // the file does not hold whole.
+  const int64_t end = std::min<int64_t>(ByteSize(), offset + static_cast<off_t>(done));
+  const int32_t whole = static_cast<int32_t>(end / record_length_);
+  const int32_t missing = std::max(first, whole + 1);
   const std::string count_text = " (the file holds " + std::to_string(whole) + " whole records)";
-  if ((offset + static_cast<off_t>(done)) % record_length_ == 0) {
+  if (end <= static_cast<int64_t>(missing - 1) * record_length_) {
     throw RunError(kBadRecordNumber,
                    name_ + ": record " + std::to_string(missing) + " is beyond the end of the file" + count_text);
   }

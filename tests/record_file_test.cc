@@ -168,6 +168,39 @@ TEST(RecordFile, ErrorsNameTheFileAndTheRaisingLine) {
   }
 }
 
+// A file cut short: the detail names the first record asked for that the
+// file does not hold whole, and the whole records it does hold.
+TEST(RecordFile, AReadPastTheEndNamesTheMissingRecordAndWhatTheFileHolds) {
+  const struct {
+    off_t size;     // bytes left of galmap.fil's ten records
+    int32_t first;  // the first record read
+    int32_t count;
+    int code;
+    const char* detail;
+  } cases[] = {
+      {1080, 11, 1, kBadRecordNumber, "record 11 is beyond the end of the file (the file holds 10 whole records)"},
+      {1080, 12, 1, kBadRecordNumber, "record 12 is beyond the end of the file (the file holds 10 whole records)"},
+      {1134, 11, 1, kPastEndOfFile, "record 11 is cut short by the end of the file (the file holds 10 whole records)"},
+      {1134, 12, 1, kBadRecordNumber, "record 12 is beyond the end of the file (the file holds 10 whole records)"},
+      {594, 3, 4, kPastEndOfFile, "record 6 is cut short by the end of the file (the file holds 5 whole records)"},
+      {540, 9, 2, kBadRecordNumber, "record 9 is beyond the end of the file (the file holds 5 whole records)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " bytes, records " << c.first << ".." << c.first + c.count - 1);
+    GameFolder g;
+    ASSERT_EQ(::truncate(g.File("galmap.fil").c_str(), c.size), 0);
+    RecordFile map = RecordFile::Open("galmap.fil", 108, Access::kReadOnly, g.folder());
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(c.count) * 108);
+    try {
+      map.ReadRange(c.first, c.count, bytes);
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code(), c.code);
+      EXPECT_EQ(std::string(e.what()), std::string("galmap.fil: ") + c.detail);
+    }
+  }
+}
+
 TEST(RecordFile, CreateStartsAnEmptyFile) {
   GameFolder g;
   RecordFile f = RecordFile::Open("galmap.fil", 108, Access::kCreate, g.folder());
