@@ -286,6 +286,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             "the unharmed galaxy does not play the script to its end");
   }
 
+  // The sysop's screen, drawn as the terminal console draws it (each byte as
+  // its PC character set glyph), holds no control character, whatever the
+  // files put on it.
+  for (int r = 1; r <= kx::door::MemoryConsole::kRows; ++r) {
+    std::string drawn;
+    for (const char byte : call.console.RowText(r)) {
+      kx::door::AppendUtf8(drawn, kx::door::Cp437ToUnicode(static_cast<uint8_t>(byte)));
+    }
+    RequireNoControls(drawn, "the sysop's screen");
+  }
   // What the error trap leaves for the sysop's terminal, escaped as kx50
   // writes it to standard error, holds no control character.
   for (const std::vector<std::string>* texts : {&call.reports, &call.sysop_notes}) {
