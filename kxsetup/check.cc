@@ -331,7 +331,7 @@ class Checker {
       Warn("players.fil: player slot " + N(static_cast<long>(i) + 1) + " (" + Trimmed(p.player_name) +
            ") is in sector " + N(p.sector) + " but no sector lists it" +
            (cloaked ? "; its cloak is on, which keeps it off the lists"
-                    : "; only a cloaked ship, or one its Clear hull hides, is left off on purpose"));
+                    : "; a ship its cloak or its Clear hull hid at the end of its last game stays off the lists until it next moves"));
     }
   }
 
