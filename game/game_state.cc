@@ -165,6 +165,24 @@ void ListNowhereIn(int s) {
   });
 }
 
+// Of the entries of player_slot in sector record s only the first stays, in
+// one locked step; nothing is written when there is one or none.
+void ListOnceIn(int s) {
+  const store::SlotList list = Occupants();
+  store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> r) {
+    const int first = store::PlaceOf(r, list, player_slot);
+    if (first == 0) return false;
+    store::SetPlace(r, list, first, 0);
+    bool removed = false;
+    for (int k = store::PlaceOf(r, list, player_slot); k != 0; k = store::PlaceOf(r, list, player_slot)) {
+      store::SetPlace(r, list, k, 0);
+      removed = true;
+    }
+    store::SetPlace(r, list, first, player_slot);
+    return removed;
+  });
+}
+
 float FightersOf(std::span<const uint8_t> record) { return store::DecodeSingle(record.data() + kFightersAt - 1); }
 
 // The caller's ship, live in base, marked destroyed in file (the record as
@@ -400,27 +418,33 @@ void LeavePlace(int s, Place which) {
 void ListInOwnSectorOnly() {
   PlayerRecord own = RecordCopy();
   const int home = std::abs(static_cast<int>(own.sector));
-  bool at_home = false;
-  std::vector<int> elsewhere;  // sectors listing the ship, in order
+  int at_home = 0;             // places of the ship's own sector naming it
+  bool twice = false;          // some sector lists the ship more than once
+  std::vector<int> elsewhere;  // other sectors listing the ship, in order
   ForEachSector(1, sector_count, [&](int s, const SectorRecord& r) {
-    bool listed = false;
-    for (int k = 1; k <= 12; ++k) listed = listed || r.occupants(k) == player_slot;
-    if (!listed) return;
+    int places = 0;
+    for (int k = 1; k <= 12; ++k) places += r.occupants(k) == player_slot ? 1 : 0;
+    if (places == 0) return;
+    twice = twice || places > 1;
     if (s == home) {
-      at_home = true;
+      at_home = places;
     } else {
       elsewhere.push_back(s);
     }
   });
-  if (elsewhere.empty()) return;
+  if (elsewhere.empty() && at_home <= 1) return;
   // The new listing is on file before any old one goes, so that a write
   // failing here leaves the ship listed still.
-  if (!at_home && !ClaimPlace(home)) {
-    own.sector = static_cast<int16_t>(elsewhere.front());
+  int kept = home;
+  if (at_home == 0 && !elsewhere.empty() && !ClaimPlace(home)) {
+    kept = elsewhere.front();
+    own.sector = static_cast<int16_t>(kept);
     WriteOwnRecord(own);
     elsewhere.erase(elsewhere.begin());
   }
   for (const int s : elsewhere) ListNowhereIn(s);
+  // The sector the ship stays in lists it at its first place only.
+  if (twice) ListOnceIn(kept);
 }
 
 void FreeOwnPlace(Place which) {

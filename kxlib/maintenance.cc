@@ -108,6 +108,11 @@ int FirstFreePlace(const SectorBytes& r, int max_players) {
   return store::FreePlaceOf(r, store::SlotList{kOccupants, kPlaces, max_players});
 }
 
+// The first place of the sector's ship list naming player slot p; 0 when none does.
+int PlaceOf(const SectorBytes& r, int max_players, int p) {
+  return store::PlaceOf(r, store::SlotList{kOccupants, kPlaces, max_players}, p);
+}
+
 // amount + rate x days, cut to 7 x rate, worked out exactly. Where the game's
 // 16-bit arithmetic does not overflow this is its result; where it would (a
 // sum beyond the range on the way, or a cap beyond it from a rate above 4681)
@@ -172,7 +177,8 @@ class Run {
         sector_count_(std::max<int>(DORPCH.sector_count, 0)),
         max_players_(DORPCH.max_players),
         days_(DORPCH.days_passed),
-        free_places_(sector_count_) {}
+        free_places_(sector_count_),
+        listed_in_(static_cast<std::size_t>(std::max(max_players_, 0)) + 1, 0) {}
 
   // Planets and ports regrow their goods; every sector record is written back.
   void GoodsPass() {
@@ -180,6 +186,7 @@ class Run {
       RegrowGoods(r, kPlanetProduction, kPlanetGoods, days_);
       RegrowGoods(r, kPortRestock, kPortGoods, days_);
       free_places_.Note(s, FirstFreePlace(r, max_players_) != 0);
+      NoteListings(r, s);
     });
   }
 
@@ -211,7 +218,8 @@ class Run {
   }
 
   // Tenth day: each sector keeps only the entries of live ships that are
-  // really there (not a free slot, in this sector, fighters above -1).
+  // really there (not a free slot, in this sector, fighters above -1), and of
+  // a slot it lists more than once only the first.
   // A node writes a player record before it lists the ship in a sector, and
   // takes a sector's lock only inside a player record's. So the player
   // records are read under a shared lock of them all, taken once a batch of
@@ -228,8 +236,9 @@ class Run {
             const int16_t n = Occupant(r, k);
             if (n == 0) continue;
             bool keep = false;
-            // An entry naming no player slot at all names no ship either.
-            if (store::IsSlot(n, max_players_)) {
+            // An entry naming no player slot at all names no ship either; a
+            // ship listed at an earlier place of this list is listed there.
+            if (store::IsSlot(n, max_players_) && PlaceOf(r, max_players_, n) == k) {
               if (!players_lock) players_lock.emplace(players_, 1, max_players_);
               if (!players_lock->held()) return false;
               players_.Read(n, ship);
@@ -264,15 +273,43 @@ class Run {
  private:
   int RandomSector() { return static_cast<int>(GAME.rnd.Rnd() * sector_count_) + 1; }
 
+  // Remembers, for each player slot sector s lists, the first sector seen listing it.
+  void NoteListings(const SectorBytes& r, int s) {
+    for (int k = 1; k <= kPlaces; ++k) {
+      const int16_t n = Occupant(r, k);
+      if (!store::IsSlot(n, max_players_)) continue;
+      int16_t& seen = listed_in_[static_cast<std::size_t>(n)];
+      if (seen == 0) seen = static_cast<int16_t>(s);
+    }
+  }
+
+  // The sector listing ship p, home or the one the goods pass saw listing it,
+  // as its record holds now; 0 when neither does.
+  int ListingOf(int p, int home) {
+    SectorBytes r;
+    for (const int s : {home, static_cast<int>(listed_in_[static_cast<std::size_t>(p)])}) {
+      if (s < 1 || s > sector_count_) continue;
+      store::ReadLocked(sectors_, s, r);
+      if (PlaceOf(r, max_players_, p) != 0) return s;
+    }
+    return 0;
+  }
+
   // The cloak of ship p switches off: the ship goes back into the ship list of
   // its sector or, when that one is full, of the first random sector drawn
   // that has a free place; the ship keeps its fuel. When no sector of the
   // galaxy has a free place the cloak stays on, the ship stays where it was
   // and nothing is charged. The draws are capped at eight per sector, after
   // which the lowest sector known to have a place is taken, so the search
-  // always ends.
+  // always ends. A ship some sector lists already (its cloak went on but the
+  // sector's write failed) keeps that place and is listed nowhere else.
   void SwitchCloakOff(int p, PlayerRecord& ship) {
     const int16_t home = ship.sector;
+    if (const int at = ListingOf(p, home); at != 0) {
+      ship.sector = static_cast<int16_t>(at);
+      ship.equipment(store::cloak_state) = 1;
+      return;
+    }
     const int most_draws = 8 * sector_count_;
     int draws = 0;
     int s = home;
@@ -315,6 +352,7 @@ class Run {
   int max_players_;
   int days_;
   FreePlaces free_places_;
+  std::vector<int16_t> listed_in_;  // by player slot: first sector the goods pass saw listing it, 0 = none
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "game/game_state.h"
 #include "game/menus.h"
@@ -437,6 +439,51 @@ TEST_F(GameStateTest, TheRecordNamesTheSectorBeforeTheShipIsListedThere) {
   }));
   EXPECT_EQ(claim, Claim::kDone);
   EXPECT_EQ(game.ReadSector(1).occupants(1), kSlot);
+}
+
+// At sign-on a ship is listed once, at its first place in its own sector; a
+// ship listed nowhere stays hidden.
+TEST_F(GameStateTest, ListInOwnSectorOnlyLeavesOneEntry) {
+  game.AddPlayer(2, "Crowd", "Crowd Ship");
+  struct Case {
+    const char* what;
+    int16_t sector;                        // the record's before
+    std::vector<std::pair<int, int>> listed;  // (sector, place) entries naming the ship
+    bool own_full;                         // the record's sector has no free place
+    int16_t sector_after;
+    std::vector<std::pair<int, int>> after;
+  };
+  const Case cases[] = {
+      {"twice in its own sector", 5, {{5, 3}, {5, 9}}, false, 5, {{5, 3}}},
+      {"twice in its own full sector", 5, {{5, 3}, {5, 9}}, true, 5, {{5, 3}}},
+      {"twice at home and once elsewhere", 5, {{2, 1}, {5, 4}, {5, 6}}, false, 5, {{5, 4}}},
+      {"twice elsewhere, its own sector full", 5, {{8, 2}, {8, 11}}, true, 8, {{8, 2}}},
+      {"hidden, listed nowhere", -6, {}, false, -6, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int s = 1; s <= GameFolder::kSectors; ++s) {
+      store::SectorRecord r = game.ReadSector(s);
+      for (int k = 1; k <= 12; ++k) r.occupants(k) = (c.own_full && s == std::abs(c.sector)) ? 2 : 0;
+      for (const auto& [ls, k] : c.listed) {
+        if (ls == s) r.occupants(k) = kSlot;
+      }
+      game.WriteSector(s, r);
+    }
+    store::PlayerRecord me = game.ReadPlayer(kSlot);
+    me.sector = c.sector;
+    game.WritePlayer(kSlot, me);
+    ReadOwnRecord();
+    ListInOwnSectorOnly();
+    std::vector<std::pair<int, int>> listed;
+    for (int s = 1; s <= GameFolder::kSectors; ++s) {
+      for (int k = 1; k <= 12; ++k) {
+        if (game.ReadSector(s).occupants(k) == kSlot) listed.emplace_back(s, k);
+      }
+    }
+    EXPECT_EQ(listed, c.after);
+    EXPECT_EQ(game.ReadPlayer(kSlot).sector, c.sector_after);
+  }
 }
 
 // An occupant entry that names no player slot is an empty place: no record is

@@ -326,6 +326,36 @@ TEST_F(Maintenance, CloakStaysOnWhenTheWholeGalaxyIsFull) {
   for (int s = 1; s <= GameFolder::kSectors; ++s) EXPECT_EQ(Sector(s).occupants, before[static_cast<std::size_t>(s - 1)]);
 }
 
+// A cloak switched on whose ship is still listed (its sector's write failed
+// at Quit): switching it off counts that listing as the ship's place, in a
+// full sector too, and lists the ship nowhere else.
+TEST_F(Maintenance, CloakSwitchingOffKeepsAListingTheShipHasAlready) {
+  struct Case {
+    const char* what;
+    int listed_in;                       // the sector listing slot 1 at place 7
+    bool full;                           // that sector's other places all taken
+  };
+  for (const Case& c : {Case{"its own sector", 4, false}, Case{"its own full sector", 4, true},
+                        Case{"another sector", 6, false}, Case{"another full sector", 6, true}}) {
+    SCOPED_TRACE(c.what);
+    for (int s = 1; s <= GameFolder::kSectors; ++s) SetSector(s, GameFolder::Sector(s));
+    if (c.full) FillSector(c.listed_in);
+    SectorRecord r = Sector(c.listed_in);
+    r.occupants(7) = 1;
+    SetSector(c.listed_in, r);
+    std::vector<Table<int16_t, 12>> before;
+    for (int s = 1; s <= GameFolder::kSectors; ++s) before.push_back(Sector(s).occupants);
+    SetPlayer(1, Cloaked(4, 100));
+    RunMaintenance();
+    EXPECT_EQ(Player(1).equipment(store::cloak_state), 1);
+    EXPECT_EQ(Player(1).sector, c.listed_in) << "the record names the sector listing the ship";
+    EXPECT_EQ(Player(1).fuel, 50100);
+    for (int s = 1; s <= GameFolder::kSectors; ++s) {
+      EXPECT_EQ(Sector(s).occupants, before[static_cast<std::size_t>(s - 1)]) << "sector " << s;
+    }
+  }
+}
+
 TEST_F(Maintenance, CloakedShipWithASectorOutsideTheGalaxyIsListedInARandomSector) {
   SetPlayer(1, Cloaked(0));
   RunMaintenance();
@@ -365,7 +395,8 @@ TEST_F(TenthDay, ListsKeepOnlyLiveShipsThatAreThere) {
   // The ship pass, which comes first, floors fighters -0.5 to -1, and a ship
   // with -1 is taken off the list.
   EXPECT_EQ(Player(5).fighters, -1);
-  EXPECT_EQ(Sector(3).occupants.items, (std::array<int16_t, 12>{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
+  // Slot 1 is listed at places 1 and 9: the first is kept, the second goes.
+  EXPECT_EQ(Sector(3).occupants.items, (std::array<int16_t, 12>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Sector(5).occupants(1), 2);
 }
 

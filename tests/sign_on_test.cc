@@ -2,6 +2,8 @@
 // returning players, a full player file, destroyed ships and naming a ship.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <fstream>
 
 #include "game/call.h"
@@ -328,6 +330,24 @@ TEST_F(SignOnTest, APreviousSectorOutsideTheGalaxyBecomesTheShipsOwn) {
     EXPECT_EQ(g.ReadPlayer(1).sector, 6);
     EXPECT_EQ(g.ReadPlayer(1).previous_sector, 6);
   }
+}
+
+// A ship listed twice in its own sector (a cloak switched on at Quit whose
+// sector write failed, then switched off by the maintenance) signs on listed
+// once, at its first place.
+TEST_F(SignOnTest, AShipListedTwiceInItsOwnSectorSignsOnListedOnce) {
+  store::PlayerRecord me = game.AddPlayer(1, "Test Caller", "Twice Ship");
+  game.AddPlayer(2, "Other Caller", "Other Ship");
+  me.equipment(store::cloak_state) = 1;
+  game.WritePlayer(1, me);
+  store::SectorRecord one = game.ReadSector(1);
+  ASSERT_EQ(one.occupants(1), 1);
+  one.occupants(3) = 1;
+  game.WriteSector(1, one);
+  w.Type("\r");
+  EXPECT_EQ(Play(), 0);
+  EXPECT_EQ(game.ReadSector(1).occupants.items, (std::array<int16_t, 12>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(game.ReadPlayer(1).sector, 1);
 }
 
 TEST_F(SignOnTest, AShipHiddenByANegativeSectorNumberSignsOnInThatSector) {
