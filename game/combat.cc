@@ -135,12 +135,12 @@ Step EmergencyWarp(const std::string& ship) {
   int16_t r = RandomSector();
   // The target's record is locked for the whole jump; the sector locks come
   // inside it, the one order of the two. The record names each sector before
-  // the ship is listed there.
+  // the ship is listed there, and the old place goes only once the new sector
+  // lists it: a write failing on the way leaves it listed somewhere.
+  bool warped = false;
   store::UpdateRecord(PlayerFile(), target_slot, [&](std::span<uint8_t> record) {
     const PlayerRecord now = Decoded(record);
     if (!StillHere(now) || now.equipment(kWarpLevel) >= 0) return false;
-    if (occupants(target_place) == target_slot) occupants(target_place) = 0;
-    SaveSector();
     PutInt(record, kWarpAt, static_cast<int16_t>(-now.equipment(kWarpLevel)));
     for (;;) {
       PutInt(record, kSectorAt, r);
@@ -148,8 +148,13 @@ Step EmergencyWarp(const std::string& ship) {
       if (ListIn(r, target_slot)) break;
       r = RandomSector();
     }
+    warped = true;
     return false;  // written already
   });
+  if (warped && r != sector) {
+    SaveSector();
+    LeavePlace(sector, Place::kFirst, target_slot);
+  }
   LoadSector();
   return {ArriveInSector};
 }
@@ -262,9 +267,13 @@ Step FighterAttack() {
   // The fight against the strength as loaded, its result merged into the
   // target's record as the file holds it, in one locked step.
   const float strength = ship_strength(target_place);
+  float lost_fighters = 0;  // what came off the defender's record
+  float lost_armor = 0;
   store::UpdateRecord(PlayerFile(), target_slot, [&](std::span<uint8_t> record) {
     const PlayerRecord r = Decoded(record);
     if (!StillHere(r)) return false;
+    lost_fighters = r.fighters;
+    lost_armor = r.armor;
     if (r.equipment(kWarpLevel) < 0) {
       outcome = Outcome::kWarp;
       ship = r.ship_name;
@@ -282,9 +291,12 @@ Step FighterAttack() {
     // The losses come off the defender's fighters first, then its armor.
     if (fight.b > r.armor) {
       PutSingle(record, kFightersAt, fight.b - r.armor);
+      lost_fighters -= fight.b - r.armor;
+      lost_armor = 0;
     } else {
       PutSingle(record, kFightersAt, 0);
       PutSingle(record, kArmorAt, fight.b);
+      lost_armor -= fight.b;
     }
     return true;
   });
@@ -295,8 +307,21 @@ Step FighterAttack() {
   fighters = fighters - n + fight.a;
   ship_strength(target_place) = fight.b;
   if (outcome == Outcome::kDestroyed) return FinishKill(found);
-  SaveSector();
-  SavePlayer();
+  // The defender's loss is on file; should the attacker's fail to follow, the
+  // defender gets its fighters and armor back, so the fight never happened.
+  WriteOrUndo(
+      [] {
+        SaveSector();
+        SavePlayer();
+      },
+      [&] {
+        store::UpdateRecord(PlayerFile(), target_slot, [&](std::span<uint8_t> record) {
+          const PlayerRecord r = Decoded(record);
+          PutSingle(record, kFightersAt, r.fighters + lost_fighters);
+          PutSingle(record, kArmorAt, r.armor + lost_armor);
+          return true;
+        });
+      });
   return {ArriveInSector};
 }
 

@@ -399,13 +399,15 @@ bool HasFreePlace(int s) {
   return store::PlaceOf(r, list, player_slot) != 0 || store::FreePlaceOf(r, list) != 0;
 }
 
-void LeavePlace(int s, Place which) {
+void LeavePlace(int s, Place which) { LeavePlace(s, which, player_slot); }
+
+void LeavePlace(int s, Place which, int slot) {
   const store::SlotList list = Occupants();
   store::UpdateRecord(SectorFile(), s, [&](std::span<uint8_t> bytes) {
     const SectorRecord r = store::Decode<SectorRecord>(std::span<const uint8_t>(bytes));
     int place = 0;
     for (int k = 1; k <= 12; ++k) {
-      if (r.occupants(k) != player_slot) continue;
+      if (r.occupants(k) != slot) continue;
       place = k;
       if (which == Place::kFirst) break;
     }
@@ -413,6 +415,18 @@ void LeavePlace(int s, Place which) {
     store::SetPlace(bytes, list, place, 0);
     return true;
   });
+}
+
+void WriteOrUndo(const std::function<void()>& write, const std::function<void()>& undo) {
+  try {
+    write();
+  } catch (const RunError&) {
+    try {
+      undo();
+    } catch (const RunError&) {
+    }
+    throw;
+  }
 }
 
 void ListInOwnSectorOnly() {

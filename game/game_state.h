@@ -162,6 +162,15 @@ void FreeOwnPlace(Place which);
 // Frees that place of sector record s on file, in one locked step, for a ship
 // listed in the sector it goes to already; the sector state stays as it is.
 void LeavePlace(int s, Place which);
+// The same for ship `slot` (another player's ship the caller's fight moves).
+void LeavePlace(int s, Place which, int slot);
+
+// The second write of a move whose first write is on file already: runs
+// write; when a run-time error ends it, undo puts the first record back as it
+// was through the save path and the error goes on (should undo fail too, the
+// first error is the one reported). A failing disk then neither doubles nor
+// loses what the move carries.
+void WriteOrUndo(const std::function<void()>& write, const std::function<void()>& undo);
 // At sign-on: a ship its own sector does not list but another sector does (a
 // call cut off between entering one sector and leaving the other) is listed
 // in its own sector, or, that one being full, stays where the other list

@@ -29,4 +29,16 @@ bool TakeGoods(Stock stock, int k, int n) {
   });
 }
 
+bool TakeGoodsAndSave(Stock stock, int k, int n, const std::function<void()>& save) {
+  if (!TakeGoods(stock, k, n)) return false;
+  WriteOrUndo(save, [&] {
+    UpdateCurrentSector([&](store::SectorRecord& r) {
+      int16_t& on_file = stock == Stock::kPort ? r.port_goods(k) : r.planet_goods(k);
+      on_file = static_cast<int16_t>(on_file + n);
+      return true;
+    });
+  });
+  return true;
+}
+
 }  // namespace kx::game

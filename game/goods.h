@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kx::game {
 
@@ -29,5 +30,10 @@ enum class Stock { kPort, kPlanet };
 // saved first; afterwards the sector state (and the base of the next
 // SaveSector) is the record on file. False: nothing was taken.
 bool TakeGoods(Stock stock, int k, int n);
+// Takes n holds of good k from the stock, then saves the ship through save
+// (its cargo and gold changed for them); should that save fail, the goods go
+// back into the stock and the error goes on. False: nothing was taken (save
+// does not run).
+bool TakeGoodsAndSave(Stock stock, int k, int n, const std::function<void()>& save);
 
 }  // namespace kx::game

@@ -97,9 +97,10 @@ Step LayMines() {
     return after;
   });
   // The ship is saved at once: a Redo or a hang-up must not find the mines
-  // both laid and still aboard.
+  // both laid and still aboard, nor a failing write of the ship.
   mines = static_cast<int16_t>(mines - launched);
-  SavePlayer();
+  WriteOrUndo([] { SavePlayer(); },
+              [&] { UpdateSectorMines(static_cast<int>(t), [&](int on_file) { return std::max(on_file - launched, 0); }); });
   if (launched < n) {
     door::ShowMessage(NumText(launched) + " mines launched; that sector holds no more..");
     return {AdvancedPrompt};

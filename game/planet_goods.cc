@@ -34,13 +34,15 @@ bool OfferPlanetGood(int k) {
     }
     if (n > 0) {
       // Another node may have loaded from this planet since its stock was read.
-      if (!TakeGoods(Stock::kPlanet, k, static_cast<int>(n))) {
+      const bool loaded = TakeGoodsAndSave(Stock::kPlanet, k, static_cast<int>(n), [&] {
+        cargo(k) = static_cast<int16_t>(cargo(k) + n);
+        SavePlayer();
+      });
+      if (!loaded) {
         door::ShowMessage("Try that again..");
         DrawPlanetPanel();
         continue;
       }
-      cargo(k) = static_cast<int16_t>(cargo(k) + n);
-      SavePlayer();
     }
     DrawPlanetPanel();
     DrawHoldsPanel();

@@ -33,14 +33,16 @@ void SellGood(int k) {
       continue;
     }
     // Another node may have sold to this port since its count was read.
-    if (!TakeGoods(Stock::kPort, k, static_cast<int>(n))) {
+    const bool sold = TakeGoodsAndSave(Stock::kPort, k, static_cast<int>(n), [&] {
+      gold += static_cast<float>(n * price);
+      cargo(k) = static_cast<int16_t>(cargo(k) - n);
+      SavePlayer();
+    });
+    if (!sold) {
       door::ShowMessage("I can't do that..");
       DrawPortPanel();
       continue;
     }
-    gold += static_cast<float>(n * price);
-    cargo(k) = static_cast<int16_t>(cargo(k) - n);
-    SavePlayer();
     DrawGold();
     DrawPortPanel();
     DrawHoldsPanel();
@@ -73,14 +75,16 @@ void BuyOwnGood(int s) {
     }
     // Another node may have bought here since the port's stock was read: the
     // bounds are worked out again from what is left.
-    if (!TakeGoods(Stock::kPort, s, static_cast<int>(n))) {
+    const bool bought = TakeGoodsAndSave(Stock::kPort, s, static_cast<int>(n), [&] {
+      gold -= static_cast<float>(n * price);
+      cargo(s) = static_cast<int16_t>(cargo(s) + n);
+      SavePlayer();
+    });
+    if (!bought) {
       door::ShowMessage("I can't do that..");
       DrawPortPanel();
       continue;
     }
-    gold -= static_cast<float>(n * price);
-    cargo(s) = static_cast<int16_t>(cargo(s) + n);
-    SavePlayer();
     DrawPortPanel();
     DrawHoldsPanel();
     return;

@@ -53,14 +53,25 @@ Step PlaceField() {
   // The ship gives first; then the field is filled, unless another ship has
   // placed one here since this ship arrived (then all comes back).
   SavePlayer();
-  const bool placed = UpdateCurrentSector([&](store::SectorRecord& r) {
-    if (r.stasis_owner != 0) return false;
-    r.stasis_owner = player_slot;
-    r.stasis_fuel = v;
-    r.stasis_gold = g;
-    r.stasis_password = password;
-    return true;
-  });
+  bool placed = false;
+  // Should the sector's write fail, all comes back aboard as well.
+  WriteOrUndo(
+      [&] {
+        placed = UpdateCurrentSector([&](store::SectorRecord& r) {
+          if (r.stasis_owner != 0) return false;
+          r.stasis_owner = player_slot;
+          r.stasis_fuel = v;
+          r.stasis_gold = g;
+          r.stasis_password = password;
+          return true;
+        });
+      },
+      [&] {
+        if (placed) return;
+        fuel = fuel + kPlacingFuel + v;
+        gold = gold + g;
+        SavePlayer();
+      });
   if (!placed) {
     fuel = fuel + kPlacingFuel + v;
     gold = gold + g;
@@ -93,6 +104,32 @@ bool TakeField() {
   return true;
 }
 
+// A field's owner and password, the two that name it.
+struct Field {
+  int16_t owner;
+  std::string password;
+};
+Field FieldOnFile() { return {stasis_owner, stasis_password.str()}; }
+
+// Releases the field just taken into the ship; should the ship's save fail,
+// the field goes back into the sector as it was (its contents are
+// stasis_fuel and stasis_gold as taken) and the error goes on.
+void ReleaseOrPutBack(const Field& field, float charge, bool colour9_rule) {
+  const float held_fuel = stasis_fuel;
+  const float held_gold = stasis_gold;
+  WriteOrUndo([&] { ReleaseStasisField(charge, colour9_rule); },
+              [&] {
+                UpdateCurrentSector([&](store::SectorRecord& r) {
+                  if (r.stasis_owner != 0) return false;
+                  r.stasis_owner = field.owner;
+                  r.stasis_fuel = held_fuel;
+                  r.stasis_gold = held_gold;
+                  r.stasis_password = field.password;
+                  return true;
+                });
+              });
+}
+
 constexpr const char* kFieldGone = "The stasis field has just been opened by another ship..";
 
 Step OpenField() {
@@ -106,10 +143,11 @@ Step OpenField() {
     }
     door::ShowMessage("Password acknowledged");
   }
+  const Field field = FieldOnFile();
   if (!TakeField()) return Back(kFieldGone);
   door::ShowMessage("Opening stasis field... stand by..");
   door::ShowMessage("You recover " + NumText(stasis_gold) + " grams of gold..");
-  ReleaseStasisField(0, false);
+  ReleaseOrPutBack(field, 0, false);
   return {AdvancedPrompt};
 }
 
@@ -118,10 +156,11 @@ Step DisruptField() {
   if (fuel < kDisruptingFuel) return Back("You don't have enough fuel to disrupt this field");
   door::AskLine("For 200,000 fuel, do you wish to disrupt this field (y/n)? ");
   if (!IsYes(answer)) return {AdvancedPrompt};
+  const Field field = FieldOnFile();
   if (!TakeField()) return Back(kFieldGone);
   door::ShowMessage("Disrupting stasis field... stand by..");
   door::ShowMessage("You recover " + NumText(stasis_gold) + " grams of gold..");
-  ReleaseStasisField(kDisruptingFuel, true);
+  ReleaseOrPutBack(field, kDisruptingFuel, true);
   return {AdvancedPrompt};
 }
 

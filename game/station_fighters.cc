@@ -60,8 +60,10 @@ Step StationFighters() {
     // fighters are never aboard and in the sector.
     if (fighter_owner == player_slot) {
       float taken = 0;
-      UpdateCurrentSector([&taken](store::SectorRecord& r) {
+      store::SectorRecord group;  // the group as it was on file
+      UpdateCurrentSector([&](store::SectorRecord& r) {
         if (r.fighter_owner != player_slot || r.fighter_count == 0) return false;
+        group = r;
         taken = r.fighter_count;
         r.fighter_count = 0;
         r.fighter_owner = 0;
@@ -70,7 +72,19 @@ Step StationFighters() {
         return true;
       });
       fighters = fighters + taken;
-      SavePlayer();
+      // Should the ship's write fail, the group goes back into the sector.
+      WriteOrUndo([] { SavePlayer(); },
+                  [&] {
+                    if (taken == 0) return;
+                    UpdateCurrentSector([&](store::SectorRecord& r) {
+                      if (r.fighter_owner != 0 || r.fighter_count != 0) return false;
+                      r.fighter_count = group.fighter_count;
+                      r.fighter_owner = group.fighter_owner;
+                      r.fighter_password = group.fighter_password;
+                      r.attack_pattern = group.attack_pattern;
+                      return true;
+                    });
+                  });
     }
     if (fuel >= kCheckFuel) {
       door::AskLine("Verify ownership for 2000 grams of fuel (y/N)");
@@ -121,15 +135,25 @@ Step LeaveFightersHere() {
   fighters = fighters - n;
   SavePlayer();
   int16_t owner_on_file = 0;
-  const bool stationed = UpdateCurrentSector([&](store::SectorRecord& r) {
-    owner_on_file = r.fighter_owner;
-    if (r.fighter_owner != 0 || r.fighter_count != 0) return false;
-    r.fighter_count = n;
-    r.fighter_owner = n != 0 ? player_slot : int16_t{0};
-    r.fighter_password = password;
-    r.attack_pattern = pattern;
-    return true;
-  });
+  bool stationed = false;
+  // Should the sector's write fail, the fighters come back aboard.
+  WriteOrUndo(
+      [&] {
+        stationed = UpdateCurrentSector([&](store::SectorRecord& r) {
+          owner_on_file = r.fighter_owner;
+          if (r.fighter_owner != 0 || r.fighter_count != 0) return false;
+          r.fighter_count = n;
+          r.fighter_owner = n != 0 ? player_slot : int16_t{0};
+          r.fighter_password = password;
+          r.attack_pattern = pattern;
+          return true;
+        });
+      },
+      [&] {
+        if (stationed) return;
+        fighters = fighters + n;
+        SavePlayer();
+      });
   if (!stationed) {
     fighters = fighters + n;
     SavePlayer();

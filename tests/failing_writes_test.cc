@@ -22,10 +22,16 @@
 #include <vector>
 
 #include "game/call.h"
+#include "game/combat.h"
 #include "game/game_state.h"
 #include "game/menus.h"
+#include "game/mines.h"
 #include "game/moving.h"
+#include "game/planet_goods.h"
+#include "game/port_trading.h"
 #include "game/ship_loss.h"
+#include "game/stasis_fields.h"
+#include "game/station_fighters.h"
 #include "store/game_files.h"
 #include "store/record_file.h"
 #include "store/records.h"
@@ -522,6 +528,247 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = std::string(info.param.file) + "_" + std::to_string(info.param.size);
       for (char& ch : name) {
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+
+// --- A command that moves amounts between two records ---
+
+// What the galaxy holds, summed over every live ship and every sector: the
+// amounts a command moves between records.
+struct Amounts {
+  double fighters = 0;
+  double mines = 0;
+  double goods[4] = {0, 0, 0, 0};
+  double gold = 0;  // aboard and in stasis fields
+
+  bool operator==(const Amounts&) const = default;
+};
+
+void PrintTo(const Amounts& a, std::ostream* os) {
+  *os << "fighters " << a.fighters << ", mines " << a.mines << ", goods " << a.goods[0] << "/" << a.goods[1] << "/"
+      << a.goods[2] << "/" << a.goods[3] << ", gold " << a.gold;
+}
+
+constexpr int kCaller = 1;  // the caller, in sector 1
+
+// What one ship carries.
+Amounts Aboard(const PlayerRecord& p) {
+  Amounts a;
+  a.fighters = p.fighters;
+  a.mines = std::max<int>(p.mines, 0);
+  for (int k = 1; k <= 4; ++k) a.goods[k - 1] = p.cargo(k);
+  a.gold = p.gold;
+  return a;
+}
+
+Amounts AmountsOf(const GameFolder& game) {
+  Amounts a;
+  for (int slot = 1; slot <= GameFolder::kPlayers; ++slot) {
+    const PlayerRecord p = game.ReadPlayer(slot);
+    if (!Live(p)) continue;
+    const Amounts ship = Aboard(p);
+    a.fighters += ship.fighters;
+    a.mines += ship.mines;
+    for (int k = 0; k < 4; ++k) a.goods[k] += ship.goods[k];
+    a.gold += ship.gold;
+  }
+  for (int s = 1; s <= GameFolder::kSectors; ++s) {
+    const SectorRecord r = game.ReadSector(s);
+    a.fighters += r.fighter_count;
+    a.mines += std::max<int>(r.sector_mines, 0);
+    for (int k = 1; k <= 4; ++k) a.goods[k - 1] += r.port_goods(k) + r.planet_goods(k);
+    a.gold += r.stasis_gold;
+  }
+  return a;
+}
+
+constexpr int kOther = 2;  // the other player, in the caller's sector
+
+// One play of a case in a fresh game: the fixture set up, the case prepared,
+// the steps played with faults armed.
+struct MoveCase;
+class MovePlay : public GameTest {
+ public:
+  using GameTest::EditPlayer;
+  using GameTest::EditSector;
+  using GameTest::StationGroup;
+  void TestBody() override {}
+  int Run(const MoveCase& c, const store::StoreFaults& faults);
+  GameFolder& folder() { return game; }
+  const std::string& sent() const { return w.caller.bytes; }
+
+  Amounts before;
+  Amounts aboard_before;  // the caller's ship's
+  int64_t writes = 0;
+};
+
+struct MoveCase {
+  const char* what;
+  game::Step first;
+  std::vector<std::string> keys;           // each typed with a carriage return
+  std::function<void(MovePlay&)> prepare;  // edits the files before the state is loaded
+  bool moves = true;                       // false: the command moves a ship, no amount
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
+
+int MovePlay::Run(const MoveCase& c, const store::StoreFaults& faults) {
+  SetUp();
+  c.prepare(*this);
+  Reload();
+  before = AmountsOf(game);
+  aboard_before = Aboard(game.ReadPlayer(kCaller));
+  for (const std::string& k : c.keys) w.Type(k + "\r");
+  store::ArmStoreFaults(faults);
+  const int status = Play(c.first);
+  writes = store::StoreWritesCounted();
+  store::ArmStoreFaults({});
+  TearDown();
+  return status;
+}
+
+// The other player's ship, listed in the caller's sector 1, with fighters and
+// armor; warp < 0: its emergency warp armed.
+void AddOther(GameFolder& game, int16_t warp) {
+  game.AddPlayer(kOther, "Other Caller", "Other Ship");
+  PlayerRecord p = game.ReadPlayer(kOther);
+  p.fighters = 60;
+  p.armor = 5;
+  p.equipment(store::warp_level) = warp;
+  game.WritePlayer(kOther, p);
+}
+
+class FailingMoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(FailingMoveTest, EveryWriteFailingInTurnNeitherDoublesNorLosesWhatTheCommandMoves) {
+  const MoveCase& c = GetParam();
+  Amounts after;
+  int64_t writes = 0;
+  {
+    MovePlay clean;
+    clean.Run(c, {});
+    after = AmountsOf(clean.folder());
+    writes = clean.writes;
+    if (c.moves) {
+      ASSERT_NE(Aboard(clean.folder().ReadPlayer(kCaller)), clean.aboard_before) << "the command moved nothing";
+    } else {
+      ASSERT_NE(clean.folder().ReadPlayer(kOther).sector, 1) << "the ship did not move";
+    }
+  }
+  for (int64_t n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
+    MovePlay play;
+    const int status = play.Run(c, {.write_fail = n, .write_errno = EIO});
+    const GameFolder& game = play.folder();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Count(play.sent(), kTrapLine), 1);
+    const Amounts now = AmountsOf(game);
+    EXPECT_TRUE(now == play.before || now == after)
+        << "now: " << ::testing::PrintToString(now) << "\nbefore: " << ::testing::PrintToString(play.before)
+        << "\nafter: " << ::testing::PrintToString(after);
+    EXPECT_EQ(ListingFaults(game, false), std::vector<std::string>{});
+    // Both players sign on again; then every live ship is listed once.
+    std::set<int> hidden;
+    for (int slot = 1; slot <= GameFolder::kPlayers; ++slot) {
+      const PlayerRecord p = game.ReadPlayer(slot);
+      if (Live(p) && Hidden(p)) hidden.insert(slot);
+    }
+    for (const char* caller : {"Test Caller", "Other Caller"}) {
+      if (SlotOf(game, caller) == 0) continue;
+      EXPECT_EQ(PlayCall(game, caller, {""}).status, 0) << caller;
+    }
+    EXPECT_EQ(ListingFaults(game, true, hidden), std::vector<std::string>{});
+    const ToolRun check = CheckFolder(game);
+    EXPECT_EQ(check.status, 0) << check.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FailingMoveTest,
+    ::testing::Values(
+        MoveCase{"emergency warp of the defender", game::AttackCommand, {"y", "30"},
+                 [](MovePlay& t) {
+                   AddOther(t.folder(), -2);
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) { p.fighters = 200; });
+                 },
+                 false},
+        MoveCase{"mine launch", game::MinesCommand, {"l", "2", "20"},
+                 [](MovePlay& t) {
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) { p.mines = 50; });
+                 }},
+        MoveCase{"stationing", game::StationFighters, {"20", "n", "pw"},
+                 [](MovePlay& t) { t.EditPlayer(kCaller, [](PlayerRecord& p) { p.fighters = 100; }); }},
+        MoveCase{"taking fighters aboard", game::StationFighters, {"n", "0"},
+                 [](MovePlay& t) {
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) { p.fuel = 5000; });
+                   t.StationGroup(1, kCaller, 30, "pw", game::kNormalFighters);
+                 }},
+        MoveCase{"port buy", game::PortCommand, {"5"},
+                 [](MovePlay& t) {
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) {
+                     p.fuel = 5000;
+                     p.gold = 10000;
+                     p.holds = 20;
+                   });
+                   t.EditSector(1, [](SectorRecord& r) {
+                     r.port_class = 1;
+                     r.port_goods(1) = 100;
+                   });
+                 }},
+        MoveCase{"port sale", game::PortCommand, {"5", "0"},
+                 [](MovePlay& t) {
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) {
+                     p.fuel = 5000;
+                     p.holds = 20;
+                     p.cargo(2) = 5;
+                   });
+                   t.EditSector(1, [](SectorRecord& r) {
+                     r.port_class = 1;
+                     r.port_goods(1) = 0;
+                     r.port_goods(2) = 100;
+                   });
+                 }},
+        MoveCase{"planet goods", game::TakePlanetGoods, {"5", "", "", ""},
+                 [](MovePlay& t) {
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) { p.holds = 20; });
+                   t.EditSector(1, [](SectorRecord& r) {
+                     r.planet_owner = kCaller;
+                     r.planet_production(1) = 1;
+                     r.planet_goods(1) = 10;
+                   });
+                 }},
+        MoveCase{"stasis field placed", game::StasisCommand, {"y", "pw", "1000", "500"},
+                 [](MovePlay& t) {
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) {
+                     p.fuel = 100000;
+                     p.gold = 5000;
+                     p.equipment(store::stasis_gear) = 1;
+                   });
+                 }},
+        MoveCase{"stasis field opened", game::StasisCommand, {"y"},
+                 [](MovePlay& t) {
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) {
+                     p.fuel = 100000;
+                     p.equipment(store::stasis_gear) = 1;
+                   });
+                   t.EditSector(1, [](SectorRecord& r) {
+                     r.stasis_owner = kCaller;
+                     r.stasis_fuel = 1000;
+                     r.stasis_gold = 500;
+                     r.stasis_password = store::FixedText("pw", 12);
+                   });
+                 }},
+        MoveCase{"a fight", game::AttackCommand, {"y", "30"},
+                 [](MovePlay& t) {
+                   AddOther(t.folder(), 0);
+                   t.EditPlayer(kCaller, [](PlayerRecord& p) { p.fighters = 200; });
+                 }}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) {
+      std::string name;
+      for (const char* ch = info.param.what; *ch != 0; ++ch) {
+        if (std::isalnum(static_cast<unsigned char>(*ch))) name += *ch;
       }
       return name;
     });
