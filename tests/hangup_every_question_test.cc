@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/call.h"
+#include "game/game_state.h"
 #include "store/codec.h"
 #include "store/records.h"
 #include "tests/call_harness.h"
@@ -130,6 +131,28 @@ std::vector<std::pair<std::string, std::string>> Fields(const std::string& bytes
   return out;
 }
 
+template <class R>
+std::vector<std::pair<std::string, std::string>> FieldsOf(const R& r, const std::map<int, std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> out;
+  R::Fields(FieldText(names, out), r);
+  return out;
+}
+
+// Every field where the record held in memory differs from the one on file,
+// as "what field: memory value, file value", one line each.
+template <class R>
+std::string HeldDifferences(const std::string& what, const R& held, const R& file,
+                            const std::map<int, std::string>& names) {
+  const auto x = FieldsOf(held, names), y = FieldsOf(file, names);
+  std::string out;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i].second != y[i].second) {
+      out += what + " " + x[i].first + ": memory " + x[i].second + ", file " + y[i].second + "\n";
+    }
+  }
+  return out;
+}
+
 // The first field that differs between two snapshots, as "file record n
 // field: was -> now"; "" when they are the same.
 std::string FirstDifference(const Snapshot& want, const Snapshot& got) {
@@ -219,9 +242,66 @@ int Play(CallWorld& w) {
   return game::RunCall(w.seams(), kxlib, "COM1");
 }
 
+// The caller's ship and its current sector as the game holds them in memory,
+// as records; the names and bytes 1-60 of the ship are not player state and
+// come from the file.
+struct Held {
+  int slot = 0;  // player_slot; 0: no player signed on yet
+  store::PlayerRecord ship;
+  store::SectorRecord here;  // the sector state, of sector ship.sector
+};
+
+Held HeldNow(const std::string& players) {
+  Held h;
+  h.slot = kx::player_slot;
+  if (h.slot < 1 || static_cast<std::size_t>(h.slot) * 128 > players.size()) return Held{};
+  const auto* p = reinterpret_cast<const uint8_t*>(players.data()) + static_cast<std::size_t>(h.slot - 1) * 128;
+  h.ship = store::Decode<store::PlayerRecord>(std::span<const uint8_t>(p, 128));
+  store::PlayerRecord& r = h.ship;
+  r.ship_name = store::FixedText(game::ship_name.str(), 24);
+  r.ship_class = game::ship_class;
+  r.sector = kx::sector;
+  r.fuel = game::fuel;
+  r.gold = game::gold;
+  r.fighters = game::fighters;
+  r.armor = game::armor;
+  r.holds = game::holds;
+  r.cargo = game::cargo;
+  r.mines = game::mines;
+  r.hull_colour = game::hull_colour;
+  r.laser_shield = game::laser_shield;
+  r.equipment = game::equipment;
+  r.unused_113 = game::unused_113;
+  r.previous_sector = game::previous_sector;
+  r.kills = game::kills;
+  r.rebel_strength = game::rebel_strength;
+  r.imperial_berserkers = game::imperial_berserkers;
+  r.cruiser_sector = game::cruiser_sector;
+  store::SectorRecord& s = h.here;
+  s.planet_owner = game::planet_owner;
+  s.planet_production = game::planet_production;
+  s.planet_goods = game::planet_goods;
+  s.colony_defence = game::colony_defence;
+  s.port_class = game::port_class;
+  s.port_restock = game::port_restock;
+  s.port_goods = game::port_goods;
+  s.fighter_owner = game::fighter_owner;
+  s.fighter_count = game::fighter_count;
+  s.fighter_password = store::FixedText(game::fighter_password.str(), 12);
+  s.attack_pattern = game::attack_pattern;
+  s.sector_mines = game::sector_mines;
+  s.stasis_owner = game::stasis_owner;
+  s.stasis_fuel = game::stasis_fuel;
+  s.stasis_gold = game::stasis_gold;
+  s.stasis_password = store::FixedText(game::stasis_password.str(), 12);
+  s.occupants = game::occupants;
+  return h;
+}
+
 // The whole game once: the snapshot and the prompt at each question.
 struct FullRun {
   std::vector<Snapshot> at;           // at[k]: the files when question k waits (at[0] unused)
+  std::vector<Held> held;             // held[k]: the ship and sector in memory then
   std::vector<std::string> prompt;    // the window line of question k
   std::vector<std::size_t> sent_at;   // sent_at[k]: bytes sent to the caller when question k waits
   Snapshot end;
@@ -237,13 +317,19 @@ FullRun PlayWhole() {
   FullRun run;
   run.at.resize(kQuestions + 1);
   run.prompt.resize(kQuestions + 1);
+  run.held.resize(kQuestions + 1);
   run.sent_at.resize(kQuestions + 1);
+  bool signed_on = false;
   w.script.before_answer = [&](int k) {
     if (k > kQuestions) return;
     run.at[k] = TakeSnapshot(game);
     run.sent_at[k] = w.caller.bytes.size();
     const auto lines = WindowLines(w.caller.bytes);
     run.prompt[k] = lines.empty() ? "" : lines.back();
+    // Sign-on's questions come before the status screen unpacks the record:
+    // until the first menu prompt the game holds no ship of its own.
+    signed_on = signed_on || run.prompt[k].starts_with("Option");
+    if (signed_on) run.held[k] = HeldNow(run.at[k].at("players.fil"));
   };
   for (const char* a : kAnswers) w.Type(std::string(a) + "\r");
   w.HangUp();
@@ -599,6 +685,79 @@ TEST(HangUpEveryQuestion, TheComparisonNamesTheFirstFieldThatDiffers) {
   const auto bytes = store::Encode(p);
   changed["players.fil"].replace(0, 128, reinterpret_cast<const char*>(bytes.data()), 128);
   EXPECT_TRUE(FirstDifference(run.end, changed).starts_with("players.fil record 1 gold: ")) << FirstDifference(run.end, changed);
+}
+
+// Commands whose payments wait in memory until their last step: a call that
+// ends inside one keeps none of it (the files show neither the payment nor
+// what it bought). The shipyard writes its purchases at the visit's close (and
+// after a class upgrade); a stasis field's fuel and gold leave the ship when
+// the field is placed, after its last question. Only these fields may differ
+// at these questions, and never at the first question of the command, before
+// anything is bought.
+struct HeldBack {
+  const char* command;
+  std::vector<std::string> prompts;  // the command's questions, by their first words
+  std::vector<std::string> fields;   // player fields it may hold unsaved
+};
+const HeldBack kHeldBack[] = {
+    {"shipyard",
+     {"Repair how many .1% units", "Do you wish to upgrade your ship", "Clean out your Vampire trap",
+      "Buy how many holds at ", "Buy how many units of ", "Buy how many fighters at ", "Buy how much fuel at ",
+      "Buy a ", "Upgrade ", "Buy how many mines at "},
+     {"gold", "fuel", "fighters", "armor", "holds", "laser_shield", "mines", "equipment("}},
+    {"stasis field placing",
+     {"For 10,000 fuel, do you wish to place a field", "Password for field",
+      "How much fuel do you wish to place within the field", "How much gold do you wish to place within the field"},
+     {"fuel", "gold"}},
+};
+
+const HeldBack* HeldBackAt(const std::string& prompt) {
+  for (const HeldBack& h : kHeldBack) {
+    for (const std::string& p : h.prompts) {
+      if (prompt.starts_with(p)) return &h;
+    }
+  }
+  return nullptr;
+}
+
+// What a question finds the game holding for the ship and its sector that the
+// files do not hold, one "field: memory value, file value" line each; fields
+// a command holds back by design are left out where it does.
+std::string UnsavedAt(const FullRun& run, int k) {
+  const Held& h = run.held[k];
+  if (h.slot == 0) return "";
+  std::string out = HeldDifferences("player", h.ship, PlayerIn(run.at[k], h.slot), kPlayerNames);
+  if (h.ship.sector >= 1 && h.ship.sector <= GameFolder::kSectors) {
+    out += HeldDifferences("sector " + std::to_string(h.ship.sector), h.here, SectorIn(run.at[k], h.ship.sector),
+                           kSectorNames);
+  }
+  const HeldBack* back = HeldBackAt(run.prompt[k]);
+  if (back == nullptr || HeldBackAt(run.prompt[k - 1]) != back) return out;
+  std::string kept;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const bool allowed = std::any_of(back->fields.begin(), back->fields.end(), [&](const std::string& f) {
+      return line.starts_with("player " + f + (f.ends_with("(") ? "" : ":"));
+    });
+    if (!allowed) kept += line + "\n";
+  }
+  return kept;
+}
+
+// At every question, what the game holds for the ship and its sector is on
+// file already: a call ending there loses nothing the caller was shown.
+TEST(HangUpEveryQuestion, AtEveryQuestionTheShipAndSectorInMemoryAreOnFile) {
+  const FullRun& run = Whole();
+  int compared = 0, held_back = 0;
+  for (int k = 2; k <= kQuestions; ++k) {
+    if (run.held[k].slot == 0) continue;
+    ++compared;
+    if (HeldBackAt(run.prompt[k]) && HeldBackAt(run.prompt[k - 1]) == HeldBackAt(run.prompt[k])) ++held_back;
+    EXPECT_EQ(UnsavedAt(run, k), "") << "question " << k << " (" << run.prompt[k] << "), answered \""
+                                     << kAnswers[k - 1] << "\"";
+  }
+  EXPECT_EQ(compared, kQuestions - 1) << "every question after sign-on's pause";
+  EXPECT_LT(held_back, 20) << "the held-back questions are the few of two commands";
 }
 
 // What the call after a hang-up met on its way from sign-on to Quit.
