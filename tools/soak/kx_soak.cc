@@ -197,6 +197,7 @@ struct Node {
   kx::soak::Change change;          // what the command's rules make of the ship
   std::string command;              // the keys of the command, "O-G-M" for the advanced menu
   std::size_t command_from = 0;     // the command's output starts here in received
+  int command_sector = 0;           // the sector the command started in
   bool modelled = true;             // every key of the command has its rules in the ledger
   std::string skip;                 // why the command is not checked; "" = it is
   std::string screen;               // the command's output, plain, for a failure's report
@@ -863,7 +864,7 @@ class Soak {
 
   // The commands whose every effect on the ship's figures the ledger knows.
   static bool Modelled(const std::string& key) {
-    static const std::set<std::string> kKnown = {"D", "I", "H", "P", "Q", "O", "O-M", "O-O", "O-G", "O-B"};
+    static const std::set<std::string> kKnown = {"D", "I", "H", "P", "Q", "M", "O", "O-M", "O-O", "O-G", "O-B"};
     return kKnown.count(key) != 0;
   }
 
@@ -876,6 +877,20 @@ class Soak {
     return false;
   }
 
+  // Each figure after `key` in the screen, times `sign`, into the field.
+  // `then`: the text that must follow the figure.
+  void AddEach(Node& n, const std::string& s, const std::string& key, int field, double sign, const std::string& then) {
+    for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1)) {
+      const std::string rest = s.substr(at + key.size(), 40);
+      const double v = kx::soak::ReadFigure(rest);
+      std::size_t end = rest.find_first_not_of(' ');
+      end = rest.find(' ', end == std::string::npos ? 0 : end);
+      if (std::isnan(v) || end == std::string::npos || rest.compare(end, then.size(), then) != 0) continue;
+      n.change.Add(field, sign * v);
+      n.change.Widen(field, 1e-6 * v, 1e-6 * v);
+    }
+  }
+
   // Ends the command just played at this main prompt: its screen's own
   // effects added, the reason it cannot be checked noted.
   void EndCommand(Node& n) {
@@ -885,6 +900,17 @@ class Soak {
     if (n.command == "P" && !Has(s, "There is no port here..") && !Has(s, "You don't have enough fuel to port")) {
       n.change.Add(kx::soak::kFuel, -n.base.port_cost);
     }
+    // A move that went pays its fuel as Info costed it before; anything met on
+    // the way in (fighters, mines, a raid) is another's doing.
+    if (n.command == "M" && n.sector != n.command_sector) {
+      n.change.Add(kx::soak::kFuel, -n.base.move_cost);
+      // Energy Vampires eat fuel, Berserker fighters take fighters; a fight
+      // the caller joins is outside the ledger.
+      AddEach(n, s, "They eat ", kx::soak::kFuel, -1, " grams of fuel");
+      AddEach(n, s, "You lost ", kx::soak::kFighters, -1, " fighters");
+      AddEach(n, s, "You lose ", kx::soak::kFighters, -1, " fighters to gravitic mines");
+    }
+    if (n.command == "M" && Has(s, "A)ttack  R)etreat")) n.skip = "a fight on arrival";
     for (std::size_t at = s.find("Congratulations!!!!  You win "); at != std::string::npos;
          at = s.find("Congratulations!!!!  You win ", at + 1)) {
       const double won = kx::soak::ReadFigure(s.substr(at + 29));
@@ -962,6 +988,7 @@ class Soak {
         n.skip.clear();
         n.modelled = true;
         n.command_from = n.received.size();
+        n.command_sector = n.sector;
         if (Crowded(n)) n.skip = "another caller's ship in the sector";
         return false;
     }
