@@ -12,6 +12,14 @@
 // --check clean, no kx50.ERR, the daily maintenance run exactly once (on a
 // sector and a ship kept out of play), and gold, goods, fighters and mines
 // grown by no more than the callers saw created.
+// Each caller also keeps a ledger of its own ship: a Redo and Info before and
+// after every command read gold, fuel, fighters, holds, cargo and mines, and
+// the change must be what the command's prices, counts and messages on the
+// screen make of it (commands whose rules the ledger does not follow, and
+// those another ship or the maintenance may have touched, are counted as
+// skipped). Gold and goods over the galaxy are then checked both ways: after
+// = before + made - unmade as the callers saw it, within what hang-ups and
+// unchecked commands can explain.
 //
 // Exit status: 0 all checks passed, 1 a check failed, 2 the soak could not run.
 #include <fcntl.h>
