@@ -864,6 +864,11 @@ class Soak {
     double price = std::nan("");
     if (Has(p, " gAu (y/n)? ")) price = kx::soak::AmountBefore(p, " gAu (y/n)? ");
     if (Has(p, "Do you wish to upgrade your ship? ")) price = kx::soak::AmountBefore(text, " gau.");
+    if (Has(p, "Verify ownership for 2000 grams of fuel")) {
+      kx::soak::Change change;
+      change.Add(kx::soak::kFuel, -2000);
+      return Expect(n, change, {});
+    }
     if (std::isnan(price)) return;
     kx::soak::Change change;
     change.Add(kx::soak::kGold, -price);
@@ -872,7 +877,7 @@ class Soak {
 
   // The commands whose every effect on the ship's figures the ledger knows.
   static bool Modelled(const std::string& key) {
-    static const std::set<std::string> kKnown = {"D", "I", "H", "P", "Q", "M", "O", "O-M", "O-O", "O-G", "O-B"};
+    static const std::set<std::string> kKnown = {"D", "I", "H", "P", "Q", "M", "R", "F", "O", "O-M", "O-O", "O-G", "O-B"};
     return kKnown.count(key) != 0;
   }
 
@@ -919,6 +924,29 @@ class Soak {
       AddEach(n, s, "You lose ", kx::soak::kFighters, -1, " fighters to gravitic mines");
     }
     if (n.command == "M" && Has(s, "A)ttack  R)etreat")) n.skip = "a fight on arrival";
+    // Stationing: the own group comes back aboard first, unseen but for the
+    // count the question then shows; what is left in the sector leaves the ship.
+    if (n.command == "F") {
+      const std::size_t ask = s.rfind("You have ");
+      if (Has(s, "Chameleon") || Has(s, "A)ttack  R)etreat")) {
+        n.skip = "a fight at stationing";
+      } else if (ask != std::string::npos && Has(s.substr(ask), "# to leave in this sector? ")) {
+        const double aboard = kx::soak::ReadFigure(s.substr(ask + 9));
+        const std::size_t left_at = s.find(" fighters stationed.", ask);
+        double left = 0;
+        if (left_at != std::string::npos) {
+          const std::size_t line = s.rfind('\n', left_at);
+          left = kx::soak::ReadFigure(s.substr(line + 1, left_at - line - 1));
+        }
+        if (std::isnan(aboard) || std::isnan(left)) {
+          n.skip = "stationing not read";
+        } else {
+          n.change.Add(kx::soak::kFighters, aboard - left - n.base.value[kx::soak::kFighters]);
+        }
+      } else {
+        n.change.Widen(kx::soak::kFighters, 0, HUGE_VAL);  // a group taken back, its count not shown
+      }
+    }
     for (std::size_t at = s.find("Congratulations!!!!  You win "); at != std::string::npos;
          at = s.find("Congratulations!!!!  You win ", at + 1)) {
       const double won = kx::soak::ReadFigure(s.substr(at + 29));
