@@ -774,8 +774,8 @@ class Soak {
 
   // The cargo field of the good a trading question names.
   static int GoodField(const std::string& p) {
-    static constexpr const char* kGoods[4] = {" holds of Food ", " holds of Minerals ", " holds of Electronics ",
-                                              " holds of Computers "};
+    static constexpr const char* kGoods[4] = {" holds of Food", " holds of Minerals", " holds of Electronics",
+                                              " holds of Computers"};
     for (int k = 0; k < 4; ++k) {
       if (Has(p, kGoods[k])) return kx::soak::kCargo1 + k;
     }
@@ -836,7 +836,8 @@ class Soak {
       return Commit(n, change, flow);
     }
     static constexpr const char* kRefusals[] = {"I can't do that..", "You can't buy that many..",
-                                                "You don't have enough gold for that many...", "You only have "};
+                                                "You don't have enough gold for that many...", "You only have ",
+                                                "Try that again.."};
     for (const char* refusal : kRefusals) {
       if (Has(text, refusal)) return;
     }
@@ -877,7 +878,7 @@ class Soak {
 
   // The commands whose every effect on the ship's figures the ledger knows.
   static bool Modelled(const std::string& key) {
-    static const std::set<std::string> kKnown = {"D", "I", "H", "P", "Q", "M", "R", "F", "O", "O-M", "O-O", "O-G", "O-B"};
+    static const std::set<std::string> kKnown = {"D", "I", "H", "P", "Q", "M", "R", "F", "L", "O", "O-M", "O-O", "O-G", "O-B"};
     return kKnown.count(key) != 0;
   }
 
@@ -924,6 +925,9 @@ class Soak {
       AddEach(n, s, "You lose ", kx::soak::kFighters, -1, " fighters to gravitic mines");
     }
     if (n.command == "M" && Has(s, "A)ttack  R)etreat")) n.skip = "a fight on arrival";
+    if (n.command == "L" && (Has(s, "your attack force") || Has(s, "Enter sector fighter password"))) {
+      n.skip = "an attack on a colony";
+    }
     // Stationing: the own group comes back aboard first, unseen but for the
     // count the question then shows; what is left in the sector leaves the ship.
     if (n.command == "F") {
@@ -1198,6 +1202,10 @@ class Soak {
       const std::string c = PickCount(n, NumberAfter(p, "(max "));
       f_.planet_holds += std::atol(c.c_str());
       Type(n, c + "\r", kHangUp);
+      // Taken from the planet's stock into the holds: the galaxy keeps them.
+      kx::soak::Change take;
+      take.Add(GoodField(p), std::atof(c.c_str()));
+      Expect(n, take, {});
     } else if (Has(p, "(max ") && EndsWith(p, ")? ")) {
       // Any other count with its maximum shown: fighters, mines, fuel, gold, units.
       const std::string c = PickCount(n, NumberAfter(p, "(max "));
