@@ -918,12 +918,14 @@ class Soak {
     // the way in (fighters, mines, a raid) is another's doing.
     if (n.command == "M" && n.sector != n.command_sector) {
       n.change.Add(kx::soak::kFuel, -n.base.move_cost);
-      // Energy Vampires eat fuel, Berserker fighters take fighters; a fight
-      // the caller joins is outside the ledger.
-      AddEach(n, s, "They eat ", kx::soak::kFuel, -1, " grams of fuel");
+      // Berserker fighters take fighters; a fight the caller joins is
+      // outside the ledger.
       AddEach(n, s, "You lost ", kx::soak::kFighters, -1, " fighters");
-      AddEach(n, s, "You lose ", kx::soak::kFighters, -1, " fighters to gravitic mines");
     }
+    // The sector is looked at again after other commands too (stationing):
+    // its mines and vampires strike then as well.
+    AddEach(n, s, "They eat ", kx::soak::kFuel, -1, " grams of fuel");
+    AddEach(n, s, "You lose ", kx::soak::kFighters, -1, " fighters to gravitic mines");
     if (n.command == "M" && Has(s, "A)ttack  R)etreat")) n.skip = "a fight on arrival";
     if (n.command == "L" && (Has(s, "your attack force") || Has(s, "Enter sector fighter password"))) {
       n.skip = "an attack on a colony";
