@@ -12,6 +12,14 @@
 // --check clean, no kx50.ERR, the daily maintenance run exactly once (on a
 // sector and a ship kept out of play), and gold, goods, fighters and mines
 // grown by no more than the callers saw created.
+// Each caller also keeps a ledger of its own ship: a Redo and Info before and
+// after every command read gold, fuel, fighters, holds, cargo and mines, and
+// the change must be what the command's prices, counts and messages on the
+// screen make of it (commands whose rules the ledger does not follow, and
+// those another ship or the maintenance may have touched, are counted as
+// skipped). Gold and goods over the galaxy are then checked both ways: after
+// = before + made - unmade as the callers saw it, within what hang-ups and
+// unchecked commands can explain.
 //
 // Exit status: 0 all checks passed, 1 a check failed, 2 the soak could not run.
 #include <fcntl.h>
@@ -36,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "store/codec.h"
 #include "store/record_file.h"
 #include "store/records.h"
 #include "tools/soak/soak_checks.h"
@@ -96,7 +105,29 @@ struct Figures {
   long bought_holds = 0;       // holds bought at goods ports
   long planet_holds = 0;       // holds taken from planets
   kx::soak::Credits credits;   // what the commands were seen to create
+  long ledger_readings = 0;    // Redo and Info typed to read the ship between commands
+  long ledger_checked = 0;     // commands whose change of the ship was checked against their rules
+  long ledger_failed = 0;      // of those, changes outside the rules
+  std::map<std::string, long> ledger_skipped;  // commands not checked, by the reason
+  std::vector<std::string> ledger_findings;    // one block per failed check
+  // What the ledger saw made and unmade, over all callers (gold in gAu, goods in holds).
+  double gold_made = 0, gold_unmade = 0;
+  double goods_made = 0, goods_unmade = 0;
+  double unsure_gold = 0;      // amounts typed whose outcome a hang-up hid, or seen only as bounds
+  double unsure_goods = 0;
+  double credits_new_gold = 0;  // new ships' starting gold
+  long gold_ops = 0;            // gold amounts the ledger took in: each rounds a single once
 };
+
+// Gold and goods an answer makes or unmakes over the whole galaxy.
+struct Flow {
+  double gold_made = 0, gold_unmade = 0;    // gAu
+  double goods_made = 0, goods_unmade = 0;  // holds
+};
+
+// Where a caller is in following its ship from one main prompt to the next:
+// a Redo to read the panels, Info to read mines and costs, then a command.
+enum class LedgerStep { kNone, kRedraw, kInfo, kCommand };
 
 // The texts the callers take note of wherever they come.
 enum class Note {
@@ -167,6 +198,23 @@ struct Node {
   bool redone = false;         // D typed at the last main prompt: the whole screen is drawn anew
   bool quit_next = false;      // Q at the next main prompt (after a Redo)
   bool quitting = false;       // the soak is over and this caller leaves by Redo and Quit
+  LedgerStep ledger = LedgerStep::kNone;
+  bool has_base = false;            // `base` was read at the prompt before the command
+  kx::soak::ShipReading base;       // the ship as read before the command
+  kx::soak::ShipReading reading;    // the ship being read after it
+  kx::soak::Change change;          // what the command's rules make of the ship
+  std::string command;              // the keys of the command, "O-G-M" for the advanced menu
+  std::size_t command_from = 0;     // the command's output starts here in received
+  int command_sector = 0;           // the sector the command started in
+  bool modelled = true;             // every key of the command has its rules in the ledger
+  std::string skip;                 // why the command is not checked; "" = it is
+  std::string screen;               // the command's output, plain, for a failure's report
+  bool pending = false;             // an answer typed whose effect depends on what follows
+  kx::soak::Change pending_change;  // its effect if the game accepts it
+  std::string pending_kind;         // "bet", "mail" or "" (refused or accepted)
+  double pending_amount = 0;        // the bet or the fighters ordered
+  bool across_maintenance = false;  // this call was on while the maintenance ran: its ship's file changed under it
+  Flow pending_flow;                // what the pending answer makes and unmakes in the galaxy
 
   double Draw() { return std::uniform_real_distribution<double>(0, 1)(rng); }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -530,6 +578,7 @@ class Soak {
     }
     ++f_.calls;
     quit_gold_.erase(n.name);  // known again only if this call ends by Quit
+    n.across_maintenance = maintenance_running_;
     n.gold_seen = -1;
     n.gold_at_prompt = -1;
     n.redone = false;
@@ -700,6 +749,13 @@ class Soak {
           case Note::kNoFuel: ++f_.out_of_fuel; out_of_fuel_.insert(n.name); break;
           case Note::kMaintenance:
             ++f_.maintenance_seen;
+            // The maintenance rewrites every ship: the calls on now see it
+            // merged into their own at some later save.
+            maintenance_running_ = true;
+            maintenance_node_ = n.index;
+            for (Node& other : nodes_) {
+              if (other.phase != Phase::kIdle) other.across_maintenance = true;
+            }
             ++f_.credits.maintenance_runs;
             break;
           case Note::kLotteryWin: f_.credits.gold += std::max(0.0, NumberAfter(rest, "You win ")); break;
@@ -708,11 +764,313 @@ class Soak {
           case Note::kRecoverGold:
             if (Has(rest.substr(0, rest.find('\n')), "grams of gold")) {
               f_.credits.gold += std::max(0.0, NumberAfter(rest, "You recover "));
+              f_.unsure_gold += std::max(0.0, NumberAfter(rest, "You recover "));
             }
             break;
         }
       }
     }
+  }
+
+  // The cargo field of the good a trading question names.
+  static int GoodField(const std::string& p) {
+    static constexpr const char* kGoods[4] = {" holds of Food", " holds of Minerals", " holds of Electronics",
+                                              " holds of Computers"};
+    for (int k = 0; k < 4; ++k) {
+      if (Has(p, kGoods[k])) return kx::soak::kCargo1 + k;
+    }
+    return kx::soak::kCargo1;
+  }
+
+  // An answer just typed whose effect on the ship is `change` if the game
+  // takes it; the text that follows tells (see ResolvePending).
+  void Expect(Node& n, const kx::soak::Change& change, Flow flow, const char* kind = "", double amount = 0) {
+    if (n.keys.empty()) return;  // hung up instead
+    n.pending = true;
+    n.pending_change = change;
+    n.pending_flow = flow;
+    n.pending_kind = kind;
+    n.pending_amount = amount;
+  }
+
+  void Commit(Node& n, const kx::soak::Change& change, const Flow& flow) {
+    for (int k = 0; k < kx::soak::kLedgerFields; ++k) {
+      n.change.lo[static_cast<std::size_t>(k)] += change.lo[static_cast<std::size_t>(k)];
+      n.change.hi[static_cast<std::size_t>(k)] += change.hi[static_cast<std::size_t>(k)];
+    }
+    f_.gold_made += flow.gold_made;
+    f_.gold_unmade += flow.gold_unmade;
+    if (flow.gold_made != 0 || flow.gold_unmade != 0) ++f_.gold_ops;
+    f_.goods_made += flow.goods_made;
+    f_.goods_unmade += flow.goods_unmade;
+  }
+
+  // What followed the last answer: a refusal undoes it, a bet's outcome or
+  // a mail order's shipment completes it.
+  void ResolvePending(Node& n, const std::string& text) {
+    if (!n.pending) return;
+    n.pending = false;
+    kx::soak::Change change;
+    Flow flow;
+    if (n.pending_kind == "bet") {
+      if (Has(text, "You win!")) {
+        change.Add(kx::soak::kGold, n.pending_amount);
+        flow.gold_made = n.pending_amount;
+      } else if (Has(text, "You lost..")) {
+        change.Add(kx::soak::kGold, -n.pending_amount);
+        flow.gold_unmade = n.pending_amount;
+      } else if (!Has(text, "You don't have that much..")) {
+        change.Widen(kx::soak::kGold, n.pending_amount, n.pending_amount);
+        f_.unsure_gold += n.pending_amount;
+      }
+      return Commit(n, change, flow);
+    }
+    if (n.pending_kind == "mail") {
+      if (!Has(text, "Order placed")) return;
+      const double c = n.pending_amount;
+      change.Add(kx::soak::kGold, -(500 * c + 2500));
+      flow.gold_unmade = 500 * c + 2500;
+      change.Add(kx::soak::kFighters, c);
+      // Up to a fifth of an order may be lost on the way.
+      if (Has(text, "Some fighters may have been destroyed")) change.Widen(kx::soak::kFighters, std::ceil(c / 5), 0);
+      return Commit(n, change, flow);
+    }
+    static constexpr const char* kRefusals[] = {"I can't do that..", "You can't buy that many..",
+                                                "You don't have enough gold for that many...", "You only have ",
+                                                "Try that again.."};
+    for (const char* refusal : kRefusals) {
+      if (Has(text, refusal)) return;
+    }
+    Commit(n, n.pending_change, n.pending_flow);
+  }
+
+  // A shipyard's count question answered with c: its price a unit, and the
+  // ship's field it fills.
+  void ShipyardQuantity(Node& n, const std::string& p, double c) {
+    if (!Has(p, " gAu each (max ") && !Has(p, "at 1 gAu per gram")) return;
+    const double price = Has(p, "at 1 gAu per gram") ? 1 : kx::soak::AmountBefore(p, " gAu each");
+    if (std::isnan(price) || c < 1) return;
+    kx::soak::Change change;
+    change.Add(kx::soak::kGold, -c * price);
+    if (Has(p, "Buy how many fighters")) change.Add(kx::soak::kFighters, c);
+    if (Has(p, "Buy how many mines")) change.Add(kx::soak::kMines, c);
+    if (Has(p, "Buy how many holds at")) change.Add(kx::soak::kHolds, c);
+    if (Has(p, "fuel at 1 gAu per gram")) change.Add(kx::soak::kFuel, c);
+    Expect(n, change, {0, c * price, 0, 0});
+  }
+
+  // A yes to an offer with its price on the screen: a piece of equipment,
+  // a laser cannon class, the trap cleaning, a class upgrade.
+  void PaidYes(Node& n, const std::string& p, const std::string& text) {
+    double price = std::nan("");
+    if (Has(p, " gAu (y/n)? ")) price = kx::soak::AmountBefore(p, " gAu (y/n)? ");
+    if (Has(p, "Do you wish to upgrade your ship? ")) price = kx::soak::AmountBefore(text, " gau.");
+    if (Has(p, "Verify ownership for 2000 grams of fuel")) {
+      kx::soak::Change change;
+      change.Add(kx::soak::kFuel, -2000);
+      return Expect(n, change, {});
+    }
+    if (std::isnan(price)) return;
+    kx::soak::Change change;
+    change.Add(kx::soak::kGold, -price);
+    Expect(n, change, {0, price, 0, 0});
+  }
+
+  // The commands whose every effect on the ship's figures the ledger knows.
+  static bool Modelled(const std::string& key) {
+    static const std::set<std::string> kKnown = {"D", "I", "H", "P", "Q", "M", "R", "F", "L", "O", "O-M", "O-O", "O-G", "O-B"};
+    return kKnown.count(key) != 0;
+  }
+
+  // Another caller's ship in the same sector may fight, salvage or trade
+  // with this one while its command runs.
+  bool Crowded(const Node& n) const {
+    for (const Node& other : nodes_) {
+      if (&other != &n && other.phase == Phase::kPlaying && n.sector != 0 && other.sector == n.sector) return true;
+    }
+    return false;
+  }
+
+  // Each figure after `key` in the screen, times `sign`, into the field.
+  // `then`: the text that must follow the figure.
+  void AddEach(Node& n, const std::string& s, const std::string& key, int field, double sign, const std::string& then) {
+    for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + 1)) {
+      const std::string rest = s.substr(at + key.size(), 40);
+      const double v = kx::soak::ReadFigure(rest);
+      std::size_t end = rest.find_first_not_of(' ');
+      end = rest.find(' ', end == std::string::npos ? 0 : end);
+      if (std::isnan(v) || end == std::string::npos || rest.compare(end, then.size(), then) != 0) continue;
+      n.change.Add(field, sign * v);
+      n.change.Widen(field, 1e-6 * v, 1e-6 * v);
+    }
+  }
+
+  // Ends the command just played at this main prompt: its screen's own
+  // effects added, the reason it cannot be checked noted.
+  void EndCommand(Node& n) {
+    n.screen = PlainText(n.received, n.command_from);
+    std::string& s = n.screen;
+    // A goods port or a shipyard charges fuel for docking before any question.
+    if (n.command == "P" && !Has(s, "There is no port here..") && !Has(s, "You don't have enough fuel to port")) {
+      n.change.Add(kx::soak::kFuel, -n.base.port_cost);
+    }
+    // A move that went pays its fuel as Info costed it before; anything met on
+    // the way in (fighters, mines, a raid) is another's doing.
+    if (n.command == "M" && n.sector != n.command_sector) {
+      n.change.Add(kx::soak::kFuel, -n.base.move_cost);
+      // Berserker fighters take fighters; a fight the caller joins is
+      // outside the ledger.
+      AddEach(n, s, "You lost ", kx::soak::kFighters, -1, " fighters");
+    }
+    // The sector is looked at again after other commands too (stationing):
+    // its mines and vampires strike then as well.
+    AddEach(n, s, "They eat ", kx::soak::kFuel, -1, " grams of fuel");
+    AddEach(n, s, "You lose ", kx::soak::kFighters, -1, " fighters to gravitic mines");
+    if (n.command == "M" && Has(s, "A)ttack  R)etreat")) n.skip = "a fight on arrival";
+    if (n.command == "L" && (Has(s, "your attack force") || Has(s, "Enter sector fighter password"))) {
+      n.skip = "an attack on a colony";
+    }
+    // Stationing: the own group comes back aboard first, unseen but for the
+    // count the question then shows; what is left in the sector leaves the ship.
+    if (n.command == "F") {
+      const std::size_t ask = s.rfind("You have ");
+      if (Has(s, "Chameleon") || Has(s, "A)ttack  R)etreat")) {
+        n.skip = "a fight at stationing";
+      } else if (ask != std::string::npos && Has(s.substr(ask), "# to leave in this sector? ")) {
+        const double aboard = kx::soak::ReadFigure(s.substr(ask + 9));
+        const std::size_t left_at = s.find(" fighters stationed.", ask);
+        double left = 0;
+        if (left_at != std::string::npos) {
+          const std::size_t line = s.rfind('\n', left_at);
+          left = kx::soak::ReadFigure(s.substr(line + 1, left_at - line - 1));
+        }
+        if (std::isnan(aboard) || std::isnan(left)) {
+          n.skip = "stationing not read";
+        } else {
+          n.change.Add(kx::soak::kFighters, aboard - left - n.base.value[kx::soak::kFighters]);
+        }
+      } else {
+        n.change.Widen(kx::soak::kFighters, 0, HUGE_VAL);  // a group taken back, its count not shown
+      }
+    }
+    for (std::size_t at = s.find("Congratulations!!!!  You win "); at != std::string::npos;
+         at = s.find("Congratulations!!!!  You win ", at + 1)) {
+      const double won = kx::soak::ReadFigure(s.substr(at + 29));
+      if (std::isnan(won)) continue;
+      n.change.Add(kx::soak::kGold, won);
+      n.change.Widen(kx::soak::kGold, 1e-6 * won, 1e-6 * won);
+      f_.gold_made += won;
+    }
+    if (n.skip.empty() && !n.modelled) {
+      // The first key whose rules the ledger does not follow names the skip.
+      std::string first = n.command.substr(0, 1);
+      if (first == "O") {
+        for (std::size_t at = 2; at < n.command.size(); at += 2) {
+          if (!Modelled("O-" + n.command.substr(at, 1))) {
+            first = "O-" + n.command.substr(at, 1);
+            break;
+          }
+        }
+      }
+      n.skip = "not in the ledger: " + first;
+    }
+    if (n.skip.empty() && n.across_maintenance) n.skip = "the call was on while the maintenance ran";
+    if (n.skip.empty() && Crowded(n)) n.skip = "another caller's ship in the sector";
+  }
+
+  // The ship read again after a command: the change checked against the rules.
+  void CheckCommand(Node& n) {
+    if (!n.skip.empty()) {
+      ++f_.ledger_skipped[n.skip];
+      // What such a command did to the ship's gold is not explained by any rule seen.
+      const double moved = n.reading.value[kx::soak::kGold] - n.base.value[kx::soak::kGold];
+      if (!std::isnan(moved)) f_.unsure_gold += std::fabs(moved);
+      return;
+    }
+    ++f_.ledger_checked;
+    const std::vector<std::string> lines = kx::soak::CheckChange(n.base, n.reading, n.change);
+    if (lines.empty()) return;
+    ++f_.ledger_failed;
+    std::string block = "node " + std::to_string(n.index) + " (" + n.name + "), command " + n.command + ":";
+    for (const std::string& line : lines) block += "\n      " + line;
+    std::string screen;
+    for (char ch : n.screen.substr(0, 1500)) screen += ch == '\n' ? std::string("\n        | ") : std::string(1, ch);
+    block += "\n      the screen:\n        | " + screen;
+    f_.ledger_findings.push_back(block);
+  }
+
+  // The ledger's part of a main prompt: true when it typed a Redo or Info
+  // to read the ship, false when a command is to be chosen.
+  bool LedgerPrompt(Node& n) {
+    switch (n.ledger) {
+      case LedgerStep::kCommand:
+        EndCommand(n);
+        [[fallthrough]];
+      case LedgerStep::kNone:
+        n.reading = kx::soak::ShipReading();
+        n.ledger = LedgerStep::kRedraw;
+        ++f_.ledger_readings;
+        n.redone = true;
+        Type(n, "D\r", 0);
+        return true;
+      case LedgerStep::kRedraw:
+        kx::soak::ReadPanels(n.received.substr(n.from), n.reading);
+        n.ledger = LedgerStep::kInfo;
+        ++f_.ledger_readings;
+        Type(n, "I\r", 0);
+        return true;
+      case LedgerStep::kInfo:
+        kx::soak::ReadInfo(PlainText(n.received, n.from), n.reading);
+        if (n.has_base) CheckCommand(n);
+        n.base = n.reading;
+        n.has_base = true;
+        n.ledger = LedgerStep::kCommand;
+        n.change = kx::soak::Change();
+        n.pending = false;
+        n.skip.clear();
+        n.modelled = true;
+        n.command_from = n.received.size();
+        n.command_sector = n.sector;
+        if (Crowded(n)) n.skip = "another caller's ship in the sector";
+        return false;
+    }
+    return false;
+  }
+
+  // The gold on file of the ship named `name`; NaN when no slot holds it.
+  double SavedGold(const std::string& name) const {
+    try {
+      const kx::store::Folder folder = kx::store::Folder::Open(folder_);
+      const kx::store::RecordFile file = kx::store::RecordFile::Open(
+          "players.fil", kx::store::PlayerRecord::kLength, kx::store::Access::kReadOnly, folder);
+      const std::string padded = kx::store::FixedText(name, 24);
+      for (const kx::store::PlayerRecord& p : file.ReadRecords<kx::store::PlayerRecord>(1, file.RecordCount())) {
+        if (!p.IsFree() && std::string(p.player_name) == padded) return p.gold;
+      }
+    } catch (const kx::RunError&) {
+    }
+    return std::nan("");
+  }
+
+  // A call ends: the command it was in, if any, goes unchecked.
+  void LedgerCallEnds(Node& n) {
+    if (n.has_base && (n.ledger == LedgerStep::kCommand || n.ledger == LedgerStep::kRedraw ||
+                       n.ledger == LedgerStep::kInfo)) {
+      ++f_.ledger_skipped["the call ended during the command or its reading"];
+      // What the unfinished command did to the ship's gold: the record as the
+      // ended call left it (the ship's whole gold where it cannot be read).
+      const double gold = n.base.value[kx::soak::kGold];
+      const double saved = SavedGold(n.name);
+      if (!std::isnan(gold)) f_.unsure_gold += std::isnan(saved) ? gold : std::fabs(saved - gold);
+    }
+    // An answer typed just before the line went: taken or not, nobody saw.
+    if (n.pending) {
+      f_.unsure_gold += n.pending_flow.gold_made + n.pending_flow.gold_unmade + std::fabs(n.pending_amount);
+      f_.unsure_goods += n.pending_flow.goods_made + n.pending_flow.goods_unmade;
+    }
+    n.ledger = LedgerStep::kNone;
+    n.has_base = false;
+    n.pending = false;
   }
 
   // Types keys after a short think, or hangs up instead.
@@ -761,6 +1119,7 @@ class Soak {
   // know it. `text` is all that came with it.
   bool Answer(Node& n, const std::string& p, const std::string& text) {
     constexpr double kHangUp = 0.02;  // at any prompt
+    ResolvePending(n, text);
     if (n.naming && !Has(p, "Enter a name for your ship")) {
       // The ship's record is written once kx50 goes on after the "y".
       n.naming = false;
@@ -770,6 +1129,7 @@ class Soak {
       ++f_.ships_named;
       const kx::store::PlayerRecord fresh = kx::store::NewPlayerRecord("", "", {}, 0);
       f_.credits.gold += fresh.gold;
+      f_.credits_new_gold += fresh.gold;
       for (int k = 1; k <= 4; ++k) f_.credits.goods += fresh.cargo(k);
       f_.credits.fighters += fresh.fighters;
       f_.credits.mines += fresh.mines;
@@ -780,6 +1140,7 @@ class Soak {
       Type(n, std::string(1, choices[n.Pick(static_cast<int>(count))]) + "\r", kHangUp);
     };
     if (EndsWith(p, "Option (H=help)? ")) {
+      if (maintenance_running_ && maintenance_node_ == n.index) maintenance_running_ = false;
       // Not every change of gold redraws its figure; a Redo draws it anew.
       n.gold_at_prompt = n.redone ? n.gold_seen : -1;
       n.redone = false;
@@ -819,27 +1180,46 @@ class Soak {
       yes_no(0.3);
     } else if (Has(p, "Sell how many holds of ") && Has(p, "(max ")) {
       const std::string c = PickCount(n, NumberAfter(p, "(max "));
-      f_.credits.gold += std::atof(c.c_str()) * NumberAfter(p, " at ");
+      const double count = std::atof(c.c_str());
+      const double price = NumberAfter(p, " at ");
+      f_.credits.gold += count * price;
       f_.sold_holds += std::atol(c.c_str());
       Type(n, c + "\r", kHangUp);
+      // The port pays the price for each hold and takes the holds off its demand.
+      kx::soak::Change sale;
+      sale.Add(kx::soak::kGold, count * price);
+      sale.Add(GoodField(p), -count);
+      Expect(n, sale, {count * price, 0, 0, 2 * count});
     } else if (Has(p, "Buy how many holds of ") && Has(p, "(max ")) {
       const std::string c = PickCount(n, NumberAfter(p, "(max "));
+      const double count = std::atof(c.c_str());
+      const double price = NumberAfter(p, " at ");
       f_.bought_holds += std::atol(c.c_str());
       Type(n, c + "\r", kHangUp);
+      kx::soak::Change purchase;
+      purchase.Add(kx::soak::kGold, -count * price);
+      purchase.Add(GoodField(p), count);
+      Expect(n, purchase, {0, count * price, 0, 0});
     } else if (Has(p, "There are ") && Has(p, " holds of ") && Has(p, "(max ")) {
       const std::string c = PickCount(n, NumberAfter(p, "(max "));
       f_.planet_holds += std::atol(c.c_str());
       Type(n, c + "\r", kHangUp);
+      // Taken from the planet's stock into the holds: the galaxy keeps them.
+      kx::soak::Change take;
+      take.Add(GoodField(p), std::atof(c.c_str()));
+      Expect(n, take, {});
     } else if (Has(p, "(max ") && EndsWith(p, ")? ")) {
       // Any other count with its maximum shown: fighters, mines, fuel, gold, units.
       const std::string c = PickCount(n, NumberAfter(p, "(max "));
       if (Has(p, "Buy how many fighters")) f_.credits.fighters += std::atof(c.c_str());
       if (Has(p, "Buy how many mines")) f_.credits.mines += std::atof(c.c_str());
       Type(n, c + "\r", kHangUp);
+      ShipyardQuantity(n, p, std::atof(c.c_str()));
     } else if (Has(p, "No. of fighters you will attack with? ")) {
       if (Has(text, "Armageddon") && text.find("Armageddon") < text.rfind("Fighters available")) {
         // Beating the cruiser pays 10,000,000 gAu: counted as if every attack won.
         f_.credits.gold += 10000000;
+        f_.unsure_gold += 10000000;
       }
       Type(n, PickCount(n, std::min(NumberAfter(p, "Fighters available: "), 50.0)) + "\r", kHangUp);
     } else if (Has(p, "attempt commandeer with? ")) {
@@ -853,6 +1233,7 @@ class Soak {
     } else if (EndsWith(p, "(y/n)? ") || EndsWith(p, "(y/N)? ") || EndsWith(p, "(Y/n)? ") ||
                EndsWith(p, "(y/N)") || EndsWith(p, "Do you wish to upgrade your ship? ")) {
       yes_no(Has(p, "quit") ? 0.9 : 0.5);
+      if (n.keys == "y\r") PaidYes(n, p, text);
     } else if (Has(p, "assword")) {
       Type(n, n.Draw() < 0.8 ? "soak\r" : " \r", kHangUp);
     } else if (EndsWith(p, "(N/b/c)? ")) {
@@ -877,16 +1258,22 @@ class Soak {
       const Node& other = nodes_[static_cast<std::size_t>(n.Pick(static_cast<int>(nodes_.size())))];
       Type(n, (other.names.empty() ? std::string("Nobody") : other.names.front()) + "\r", kHangUp);
     } else if (Has(p, "Buy how many tickets")) {
-      Type(n, std::to_string(n.Pick(4)) + "\r", kHangUp);
+      const int tickets = n.Pick(4);
+      Type(n, std::to_string(tickets) + "\r", kHangUp);
+      kx::soak::Change paid;
+      paid.Add(kx::soak::kGold, -100.0 * tickets);
+      Expect(n, paid, {0, 100.0 * tickets, 0, 0});
     } else if (Has(p, "Your lucky number (0-999)? ")) {
       Type(n, std::to_string(n.Pick(1000)) + "\r", kHangUp);
     } else if (Has(p, "How much do you wish to bet? ")) {
       n.bet = n.Draw() < 0.2 ? 0 : 1 + n.Pick(2000);
       Type(n, std::to_string(static_cast<long>(n.bet)) + "\r", kHangUp);
+      Expect(n, {}, {}, "bet", n.bet);
     } else if (Has(p, "Mail-order how many fighters? ")) {
       const int c = n.Pick(6);
       f_.credits.fighters += c;
       Type(n, std::to_string(c) + "\r", kHangUp);
+      Expect(n, {}, {}, "mail", c);
     } else if (Has(p, "(min. 2500)? ")) {
       Type(n, n.Draw() < 0.5 ? "0\r" : "2500\r", kHangUp);
     } else {
@@ -898,6 +1285,7 @@ class Soak {
   // A command at the main prompt. A ship in sector 1 moves on first, as a
   // caller does who wants to play, so sector 1 fills only by fault.
   void Choose(Node& n) {
+    if (!n.stop_at_prompt && !n.quit_next && LedgerPrompt(n)) return;
     ++f_.commands;
     const bool stuck = out_of_fuel_.count(n.name) != 0;
     const bool must_move = n.sector == 1 && !stuck;
@@ -940,6 +1328,8 @@ class Soak {
       key = 'D';
     }
     n.redone = key == 'D';
+    n.command = std::string(1, key);
+    n.modelled = Modelled(n.command);
     ++f_.keys[std::string(1, key)];
     if (key == 'M') ++f_.moves;
     if (key == 'D') ++f_.redos;
@@ -964,6 +1354,8 @@ class Soak {
       }
     }
     ++f_.keys["O-" + std::string(1, key)];
+    n.command += "-" + std::string(1, key);
+    n.modelled = n.modelled && Modelled("O-" + std::string(1, key));
     Type(n, std::string(1, key) + "\r", 0.01);
   }
 
@@ -1028,6 +1420,7 @@ class Soak {
       close(n.master);
       n.master = -1;
     }
+    LedgerCallEnds(n);
     // A ship named in a call that ended before the main prompt has not
     // arrived in sector 1, so the game has not listed it there.
     if (n.named_now && !n.reached_prompt) unarrived_.insert(n.name);
@@ -1059,6 +1452,8 @@ class Soak {
   std::vector<int> to_shipyard_;       // jumps from s to the nearest Class 5 port; -1 = none reachable
   Clock::time_point begin_;
   bool over_ = false;
+  bool maintenance_running_ = false;  // seen begun, its caller not yet at the main prompt
+  int maintenance_node_ = 0;          // the node whose caller saw it begin
   bool killed_all_ = false;  // the calls left a minute after the end were killed
 };
 
@@ -1221,6 +1616,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kx_soak: %s\n", e.what());
     return 2;
   }
+  // Gold and goods both ways: after = before + what the callers saw made -
+  // unmade, within what hang-ups, unchecked commands and rounding explain.
+  const double gold_seen = f.credits_new_gold + f.gold_made - f.gold_unmade;
+  const double gold_residue = after.gold - before.gold - gold_seen;
+  const double gold_band = f.unsure_gold + 1 + 1e-6 * (std::fabs(before.gold) + std::fabs(after.gold)) +
+                           0.5 * static_cast<double>(f.gold_ops) + o.players * f.credits.maintenance_runs;
+  if (std::fabs(gold_residue) > gold_band) {
+    total_findings.push_back("gold changed by " + std::to_string(after.gold - before.gold) + " gAu, the callers saw " +
+                             std::to_string(gold_seen) + " made net; the residue " + std::to_string(gold_residue) +
+                             " is beyond the " + std::to_string(gold_band) + " unseen events can explain");
+  }
+  const double goods_seen = f.credits.goods + f.goods_made - f.goods_unmade;
+  const double goods_residue = after.goods - before.goods - goods_seen;
+  const double goods_up = f.unsure_goods + after.daily_regrowth * f.credits.maintenance_runs;
+  if (goods_residue > goods_up || goods_residue < -f.unsure_goods) {
+    total_findings.push_back("goods changed by " + std::to_string(after.goods - before.goods) +
+                             " holds, the callers saw " + std::to_string(goods_seen) + " made net; the residue " +
+                             std::to_string(goods_residue) + " is outside -" + std::to_string(f.unsure_goods) +
+                             " to +" + std::to_string(goods_up));
+  }
+  long skipped = 0;
+  for (const auto& entry : f.ledger_skipped) skipped += entry.second;
   const int check = RunProgram({KXSETUP_PATH, "--check", folder}, false);
   const std::vector<uint8_t> errors = ReadWhole(folder + "/kx50.ERR");
 
@@ -1279,18 +1696,27 @@ int main(int argc, char** argv) {
               f.credits.mines);
   std::printf("  hidden ships             %d (cloak on, or cloaked since the play began and not moved: %d ships)\n", listing.hidden,
               uncloaked_unmoved);
+  std::printf("  ledger                   %ld readings (Redo, Info); %ld commands checked, %ld skipped, %ld failed\n",
+              f.ledger_readings, f.ledger_checked, skipped, f.ledger_failed);
+  for (const auto& [reason, count] : f.ledger_skipped) std::printf("    skipped %6ld  %s\n", count, reason.c_str());
+  std::printf("  gold seen made/unmade    %.0f / %.0f gAu; residue %.0f (unseen band %.0f)\n", f.gold_made + f.credits_new_gold,
+              f.gold_unmade, gold_residue, gold_band);
+  std::printf("  goods seen made/unmade   %.0f / %.0f holds; residue %.0f (band %.0f down, %.0f up: regrowth)\n",
+              f.goods_made + f.credits.goods, f.goods_unmade, goods_residue, f.unsure_goods, goods_up);
   std::printf("  kxsetup --check          %s\n", check == 0 ? "no fault" : "FAULTS (above)");
   std::printf("  kx50.ERR                 %s\n", errors.empty() ? "none" : "PRESENT");
   for (const std::string& line : listing.findings) std::printf("    %s\n", line.c_str());
   for (const std::string& line : slots.findings) std::printf("    %s\n", line.c_str());
   for (const std::string& line : total_findings) std::printf("    %s\n", line.c_str());
   for (const std::string& line : maintenance_findings) std::printf("    %s\n", line.c_str());
+  for (const std::string& block : f.ledger_findings) std::printf("    ledger: %s\n", block.c_str());
   if (!errors.empty()) std::printf("%.*s", static_cast<int>(errors.size()), reinterpret_cast<const char*>(errors.data()));
 
   const bool passed = listing.stale_listings == 0 && listing.listed_twice == 0 && listing.unlisted == 0 &&
                       f.lost_at_return == 0 && slots.lost_ships == 0 && slots.duplicate_names == 0 &&
                       check == 0 && errors.empty() && f.failed_exits == 0 && f.stuck_calls == 0 &&
-                      f.silent_calls == 0 && total_findings.empty() && maintenance_findings.empty();
+                      f.silent_calls == 0 && total_findings.empty() && maintenance_findings.empty() &&
+                      f.ledger_failed == 0;
   std::printf("kx_soak: %s\n", passed ? "PASSED" : "FAILED");
   if (passed && temporary && !o.keep) std::filesystem::remove_all(folder);
   return passed ? 0 : 1;

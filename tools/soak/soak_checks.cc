@@ -194,4 +194,107 @@ std::vector<std::string> CheckMaintenanceEffects(const store::SectorRecord& sect
   return findings;
 }
 
+
+const char* LedgerFieldName(int field) {
+  static constexpr const char* kNames[kLedgerFields] = {"gold", "fuel", "fighters", "holds", "mines",
+                                                        "cargo 1", "cargo 2", "cargo 3", "cargo 4"};
+  return field >= 0 && field < kLedgerFields ? kNames[field] : "?";
+}
+
+double ReadFigure(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string digits;
+  if (i < text.size() && text[i] == '-') digits += text[i++];
+  const std::size_t first = digits.size();
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    if ((ch >= '0' && ch <= '9') || ch == '.') {
+      digits += ch;
+    } else if (ch == ',' && digits.size() > first) {
+      continue;
+    } else if (ch == 'E' && i + 1 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-')) {
+      digits += text.substr(i, 2);
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (digits.size() == first || digits[first] == 'E') return std::nan("");
+  return std::strtod(digits.c_str(), nullptr);
+}
+
+double AmountBefore(const std::string& text, const std::string& unit) {
+  const std::size_t at = text.find(unit);
+  if (at == std::string::npos) return std::nan("");
+  std::size_t start = at;
+  while (start > 0 && ((text[start - 1] >= '0' && text[start - 1] <= '9') || text[start - 1] == ',' ||
+                       text[start - 1] == '.' || text[start - 1] == 'E' || text[start - 1] == '+')) {
+    --start;
+  }
+  return start == at ? std::nan("") : ReadFigure(text.substr(start, at - start));
+}
+
+void ReadPanels(const std::string& raw, ShipReading& reading) {
+  struct Place {
+    int row, col, field;
+  };
+  static constexpr Place kPlaces[] = {{1, 65, kGold},   {15, 47, kFuel},  {15, 68, kFighters},
+                                      {8, 64, kHolds},  {9, 64, kCargo1}, {10, 64, kCargo2},
+                                      {11, 64, kCargo3}, {12, 64, kCargo4}};
+  for (std::size_t at = raw.find("\x1b["); at != std::string::npos; at = raw.find("\x1b[", at + 1)) {
+    int row = 0, col = 0;
+    char end = 0;
+    if (std::sscanf(raw.c_str() + at, "\x1b[%d;%d%c", &row, &col, &end) != 3 || end != 'H') continue;
+    const std::size_t text_at = raw.find('H', at) + 1;
+    const std::size_t text_end = raw.find('\x1b', text_at);
+    const std::string text = raw.substr(text_at, text_end == std::string::npos ? std::string::npos : text_end - text_at);
+    for (const Place& p : kPlaces) {
+      if (p.row == row && p.col == col) {
+        const double v = ReadFigure(text);
+        if (!std::isnan(v)) reading.value[static_cast<std::size_t>(p.field)] = v;
+      }
+    }
+  }
+}
+
+void ReadInfo(const std::string& text, ShipReading& reading) {
+  const std::size_t mines = text.rfind("   Mines: ");
+  if (mines != std::string::npos) reading.value[kMines] = ReadFigure(text.substr(mines + 10));
+  const std::size_t costs = text.rfind("Costs: ");
+  if (costs != std::string::npos) {
+    const std::string line = text.substr(costs, text.find('\n', costs) - costs);
+    reading.move_cost = ReadFigure(line.substr(7));
+    const std::size_t comma = line.find(" to move, ");
+    if (comma != std::string::npos) reading.port_cost = ReadFigure(line.substr(comma + 10));
+  }
+}
+
+std::vector<std::string> CheckChange(const ShipReading& before, const ShipReading& after, const Change& change) {
+  std::vector<std::string> findings;
+  for (int k = 0; k < kLedgerFields; ++k) {
+    const double b = before.value[static_cast<std::size_t>(k)];
+    const double a = after.value[static_cast<std::size_t>(k)];
+    if (std::isnan(a) || std::isnan(b)) continue;
+    // Seven digits on the screen, singles on file: each figure is right to
+    // about a millionth, and a few additions to a single lose as much again.
+    const double slack = 2e-6 * (std::fabs(a) + std::fabs(b)) + 0.01;
+    const double moved = a - b;
+    const double lo = change.lo[static_cast<std::size_t>(k)];
+    const double hi = change.hi[static_cast<std::size_t>(k)];
+    if (moved < lo - slack || moved > hi + slack) {
+      char line[256];
+      if (lo == hi) {
+        std::snprintf(line, sizeof line, "%s went from %.10g to %.10g (%+.10g), the rules make %+.10g",
+                      LedgerFieldName(k), b, a, moved, lo);
+      } else {
+        std::snprintf(line, sizeof line, "%s went from %.10g to %.10g (%+.10g), the rules allow %+.10g to %+.10g",
+                      LedgerFieldName(k), b, a, moved, lo, hi);
+      }
+      findings.push_back(line);
+    }
+  }
+  return findings;
+}
+
 }  // namespace kx::soak

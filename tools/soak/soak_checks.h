@@ -3,6 +3,8 @@
 // caller who named a ship still owning exactly one player slot.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,5 +84,49 @@ std::vector<std::string> CheckMaintenanceEffects(const store::SectorRecord& sect
 // `compared` counts the ships looked at.
 std::vector<std::string> CheckSavedGold(const std::vector<store::PlayerRecord>& players,
                                         const std::map<std::string, double>& seen, int& compared);
+
+}  // namespace kx::soak
+
+namespace kx::soak {
+
+// The own ship's figures a caller follows from one main prompt to the next.
+enum LedgerField { kGold, kFuel, kFighters, kHolds, kMines, kCargo1, kCargo2, kCargo3, kCargo4, kLedgerFields };
+const char* LedgerFieldName(int field);
+
+// The figures as the caller read them: the status screen's panels after a
+// Redo, then Info's lines. NaN: not read.
+struct ShipReading {
+  std::array<double, kLedgerFields> value;
+  double move_cost = std::nan("");  // fuel, grams, as Info shows it
+  double port_cost = std::nan("");
+  ShipReading() { value.fill(std::nan("")); }
+};
+
+// The last figure the game wrote at each panel place (gold, fuel, fighters,
+// holds, the four cargo counts) in a stretch of its output, escapes included.
+void ReadPanels(const std::string& raw, ShipReading& reading);
+// Mines and the two costs from Info's lines (plain text).
+void ReadInfo(const std::string& text, ShipReading& reading);
+
+// What a command must have changed, field by field, as a range: lo == hi for
+// an exact amount; infinite ends where the caller cannot tell.
+struct Change {
+  std::array<double, kLedgerFields> lo{}, hi{};
+  void Add(int field, double amount) { lo[field] += amount; hi[field] += amount; }
+  void Widen(int field, double down, double up) { lo[field] -= down; hi[field] += up; }
+};
+
+// One line per field whose change between the two readings is outside what
+// the command's rules allow (within what seven-digit figures can show).
+std::vector<std::string> CheckChange(const ShipReading& before, const ShipReading& after, const Change& change);
+
+// A figure as the game writes it: seven significant digits, large ones as
+// 1.234567E+07, a blank or a minus first; commas are allowed. NaN when
+// `text` does not start with one.
+double ReadFigure(const std::string& text);
+
+// The amount written right before `unit` in text (e.g. "for 20,000 gAu" with
+// unit " gAu"); NaN when there is none.
+double AmountBefore(const std::string& text, const std::string& unit);
 
 }  // namespace kx::soak

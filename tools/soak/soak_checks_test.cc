@@ -254,5 +254,102 @@ TEST(SoakChecks, MaintenanceStopsAtSevenDaysWorthAndSkipsAPortWithoutAFoodRate) 
   EXPECT_EQ(CheckMaintenanceEffects(parked.sector, sector, parked.ship, ship, 1).size(), 1u);
 }
 
+
+// The ledger reads figures as the game writes them, commas and exponents too.
+TEST(SoakLedger, FiguresAreReadAsTheGameWritesThem) {
+  const struct {
+    const char* text;
+    double value;  // NaN: no figure
+  } cases[] = {
+      {" 1234", 1234},   {"-12 gAu", -12},        {" 1.234567E+07", 12345670}, {"20,000 gAu", 20000},
+      {" 0", 0},         {" .5", 0.5},            {"abc", std::nan("")},       {"", std::nan("")},
+      {",5", std::nan("")},
+  };
+  for (const auto& c : cases) {
+    const double got = ReadFigure(c.text);
+    if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(got)) << c.text;
+    } else {
+      EXPECT_DOUBLE_EQ(got, c.value) << c.text;
+    }
+  }
+  EXPECT_DOUBLE_EQ(AmountBefore("Clean out your Vampire trap for 20,000 gAu (y/n)? ", " gAu"), 20000);
+  EXPECT_DOUBLE_EQ(AmountBefore("Upgrading to Class 3 will cost 150000 gau.", " gau."), 150000);
+  EXPECT_TRUE(std::isnan(AmountBefore("Buy a scanner (y/n)? ", " gAu")));
+  EXPECT_TRUE(std::isnan(AmountBefore("for gAu", " gAu")));
+}
+
+// A Redo's bytes: the last figure at each panel place counts, colours and
+// other places are passed by; Info gives mines and the costs.
+TEST(SoakLedger, PanelsAndInfoGiveEveryFigureOfTheShip) {
+  const std::string redraw =
+      "\x1b[1;65H 500           \x1b[1;42HPort\x1b[33m\x1b[15;47H 3000    \x1b[15;68H 120     "
+      "\x1b[8;64H 60\x1b[9;64H 5\x1b[10;64H 0\x1b[11;64H 7\x1b[12;64H 1.2E+07\x1b[1;65H 740           ";
+  ShipReading r;
+  ReadPanels(redraw, r);
+  EXPECT_EQ(r.value[kGold], 740);
+  EXPECT_EQ(r.value[kFuel], 3000);
+  EXPECT_EQ(r.value[kFighters], 120);
+  EXPECT_EQ(r.value[kHolds], 60);
+  EXPECT_EQ(r.value[kCargo1], 5);
+  EXPECT_EQ(r.value[kCargo2], 0);
+  EXPECT_EQ(r.value[kCargo3], 7);
+  EXPECT_EQ(r.value[kCargo4], 12000000);
+  EXPECT_TRUE(std::isnan(r.value[kMines]));
+
+  ReadInfo("Soak Ship 1               Class 2 ship (Trader)\nCosts:  515 to move,  380 to port\n"
+           "Laser Cannon Class:  2   Mines:  40  Your Strength:  9000   Total Kills:  0\n",
+           r);
+  EXPECT_EQ(r.value[kMines], 40);
+  EXPECT_EQ(r.move_cost, 515);
+  EXPECT_EQ(r.port_cost, 380);
+}
+
+// A change is checked field by field against the rules' amount or range,
+// within what seven-digit figures show; a field not read is not checked.
+TEST(SoakLedger, AChangeOutsideTheRulesIsFoundByField) {
+  ShipReading before;
+  before.value[kGold] = 2000000;
+  before.value[kCargo2] = 10;
+  before.value[kFighters] = 100;
+  const struct {
+    const char* what;
+    double gold, cargo2, fighters;  // after
+    int findings;
+  } cases[] = {
+      {"the sale as priced", 2000000 + 4 * 26, 6, 100, 0},
+      {"the sale paid double", 2000000 + 8 * 26, 6, 100, 1},
+      {"holds not taken", 2000000 + 4 * 26, 10, 100, 1},
+      {"rounding of a large sum", 2000000 + 4 * 26 + 3, 6, 100, 0},
+      {"a lost hold too many and a fighter gone", 2000000 + 4 * 26, 5, 99, 2},
+  };
+  for (const auto& c : cases) {
+    Change sale;
+    sale.Add(kGold, 4 * 26);
+    sale.Add(kCargo2, -4);
+    ShipReading after = before;
+    after.value[kGold] = c.gold;
+    after.value[kCargo2] = c.cargo2;
+    after.value[kFighters] = c.fighters;
+    const std::vector<std::string> lines = CheckChange(before, after, sale);
+    EXPECT_EQ(static_cast<int>(lines.size()), c.findings) << c.what;
+  }
+  // A range: a mail order of 10 that may lose up to a fifth.
+  Change order;
+  order.Add(kFighters, 10);
+  order.Widen(kFighters, 2, 0);
+  for (const auto& [fighters, findings] : std::vector<std::pair<double, int>>{{108, 0}, {110, 0}, {107, 1}, {111, 1}}) {
+    ShipReading after = before;
+    after.value[kFighters] = fighters;
+    EXPECT_EQ(static_cast<int>(CheckChange(before, after, order).size()), findings) << fighters;
+  }
+  ShipReading unread = before;
+  unread.value[kGold] = std::nan("");
+  EXPECT_TRUE(CheckChange(before, unread, Change()).empty());
+  const std::vector<std::string> lines = CheckChange(before, [&] { ShipReading a = before; a.value[kGold] += 208; return a; }(), Change());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("gold went from 2000000 to 2000208"), std::string::npos) << lines[0];
+}
+
 }  // namespace
 }  // namespace kx::soak
