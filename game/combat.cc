@@ -317,6 +317,9 @@ Step FighterAttack() {
       [&] {
         store::UpdateRecord(PlayerFile(), target_slot, [&](std::span<uint8_t> record) {
           const PlayerRecord r = Decoded(record);
+          // A ship destroyed or gone meanwhile (another node's fight) is
+          // not brought back.
+          if (!StillHere(r)) return false;
           PutSingle(record, kFightersAt, r.fighters + lost_fighters);
           PutSingle(record, kArmorAt, r.armor + lost_armor);
           return true;

@@ -429,6 +429,16 @@ void WriteOrUndo(const std::function<void()>& write, const std::function<void()>
   }
 }
 
+void ChangeOwnRecordOnFile(const std::function<void(store::PlayerRecord&)>& change) {
+  store::UpdateRecord(PlayerFile(), player_slot, [&](std::span<uint8_t> record) {
+    PlayerRecord r = store::Decode<PlayerRecord>(record);
+    change(r);
+    const auto bytes = store::Encode(r);
+    std::copy(bytes.begin(), bytes.end(), record.begin());
+    return true;
+  });
+}
+
 void ListInOwnSectorOnly() {
   PlayerRecord own = RecordCopy();
   const int home = std::abs(static_cast<int>(own.sector));

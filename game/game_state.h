@@ -171,6 +171,10 @@ void LeavePlace(int s, Place which, int slot);
 // first error is the one reported). A failing disk then neither doubles nor
 // loses what the move carries.
 void WriteOrUndo(const std::function<void()>& write, const std::function<void()>& undo);
+// Changes the caller's own record as the file holds it, in one locked step:
+// an undo's way to put back aboard what the sector can no longer take back
+// (another node placed a group or a field there meanwhile).
+void ChangeOwnRecordOnFile(const std::function<void(store::PlayerRecord&)>& change);
 // At sign-on: a ship its own sector does not list but another sector does (a
 // call cut off between entering one sector and leaving the other) is listed
 // in its own sector, or, that one being full, stays where the other list

@@ -119,7 +119,7 @@ void ReleaseOrPutBack(const Field& field, float charge, bool colour9_rule) {
   const float held_gold = stasis_gold;
   WriteOrUndo([&] { ReleaseStasisField(charge, colour9_rule); },
               [&] {
-                UpdateCurrentSector([&](store::SectorRecord& r) {
+                const bool back = UpdateCurrentSector([&](store::SectorRecord& r) {
                   if (r.stasis_owner != 0) return false;
                   r.stasis_owner = field.owner;
                   r.stasis_fuel = held_fuel;
@@ -127,6 +127,14 @@ void ReleaseOrPutBack(const Field& field, float charge, bool colour9_rule) {
                   r.stasis_password = field.password;
                   return true;
                 });
+                // Another field placed there meanwhile: what this one held
+                // goes aboard the ship on file instead.
+                if (!back) {
+                  ChangeOwnRecordOnFile([&](store::PlayerRecord& p) {
+                    p.fuel += held_fuel;
+                    p.gold += held_gold;
+                  });
+                }
               });
 }
 

@@ -72,11 +72,12 @@ Step StationFighters() {
         return true;
       });
       fighters = fighters + taken;
-      // Should the ship's write fail, the group goes back into the sector.
+      // Should the ship's write fail, the group goes back into the sector,
+      // or, another group stationed there meanwhile, aboard the ship on file.
       WriteOrUndo([] { SavePlayer(); },
                   [&] {
                     if (taken == 0) return;
-                    UpdateCurrentSector([&](store::SectorRecord& r) {
+                    const bool back = UpdateCurrentSector([&](store::SectorRecord& r) {
                       if (r.fighter_owner != 0 || r.fighter_count != 0) return false;
                       r.fighter_count = group.fighter_count;
                       r.fighter_owner = group.fighter_owner;
@@ -84,6 +85,7 @@ Step StationFighters() {
                       r.attack_pattern = group.attack_pattern;
                       return true;
                     });
+                    if (!back) ChangeOwnRecordOnFile([&](store::PlayerRecord& p) { p.fighters += taken; });
                   });
     }
     if (fuel >= kCheckFuel) {

@@ -231,6 +231,7 @@ void RecordFile::WriteRange(int32_t first, int32_t count, std::span<const uint8_
     }
   }
   if (++writes_counted == armed_faults.write_fail) {
+    if (armed_faults.meanwhile) armed_faults.meanwhile();
     Fail(armed_faults.write_errno, "cannot write record " + std::to_string(n));
   }
   std::size_t done = 0;

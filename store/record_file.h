@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -140,6 +141,9 @@ struct StoreFaults {
   int64_t write_fail = 0;  // ordinal of the failing write; 0 = none
   int write_errno = 0;     // errno of that failure (EIO, ENOSPC, ...)
   int64_t read_short = 0;  // ordinal of the short read; 0 = none
+  // Run just before the failing write is refused: what another node does
+  // in the moment between this node's writes. Empty = nothing.
+  std::function<void()> meanwhile = nullptr;
 };
 // Arms faults and starts both counts at 0 again.
 void ArmStoreFaults(const StoreFaults& faults);

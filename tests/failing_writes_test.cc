@@ -773,5 +773,126 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Another node's change in the moment between a command's two writes, the
+// second failing: the undo keeps what that node did and loses nothing.
+struct RaceCase {
+  const char* what;
+  MoveCase command;
+  // Acts as the other node when the file shows the first write done; true
+  // when it acted.
+  std::function<bool(GameFolder&)> meanwhile;
+  std::function<void(const GameFolder&, const MovePlay&)> check;  // after a play in which it acted
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.what; }
+
+class FailingWriteRaceTest : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(FailingWriteRaceTest, TheUndoKeepsWhatAnotherNodeDidMeanwhile) {
+  const RaceCase& c = GetParam();
+  int64_t writes = 0;
+  {
+    MovePlay clean;
+    clean.Run(c.command, {});
+    writes = clean.writes;
+  }
+  int acted = 0;
+  for (int64_t n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " fails");
+    MovePlay play;
+    bool did = false;
+    const int status = play.Run(c.command, {.write_fail = n, .write_errno = EIO, .meanwhile = [&] {
+                                              did = c.meanwhile(play.folder());
+                                            }});
+    EXPECT_EQ(status, 1);
+    if (!did) continue;
+    ++acted;
+    c.check(play.folder(), play);
+  }
+  EXPECT_GT(acted, 0) << "the other node never found the first write done";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, FailingWriteRaceTest,
+    ::testing::Values(
+        RaceCase{"the defender destroyed by a third ship",
+                 {"a fight", game::AttackCommand, {"y", "30"},
+                  [](MovePlay& t) {
+                    AddOther(t.folder(), 0);
+                    t.EditPlayer(kCaller, [](PlayerRecord& p) { p.fighters = 200; });
+                  }},
+                 [](GameFolder& game) {
+                   PlayerRecord p = game.ReadPlayer(kOther);
+                   if (p.fighters >= 60 || p.fighters < 0) return false;  // the fight's loss not on file yet
+                   p.fighters = -3;  // destroyed by slot 3
+                   game.WritePlayer(kOther, p);
+                   return true;
+                 },
+                 [](const GameFolder& game, const MovePlay&) {
+                   EXPECT_EQ(game.ReadPlayer(kOther).fighters, -3) << "the destroyed ship came back";
+                 }},
+        RaceCase{"another group stationed where the own group was taken aboard",
+                 {"taking fighters aboard", game::StationFighters, {"n", "0"},
+                  [](MovePlay& t) {
+                    AddOther(t.folder(), 0);
+                    t.EditPlayer(kCaller, [](PlayerRecord& p) { p.fuel = 5000; });
+                    t.StationGroup(1, kCaller, 30, "pw", game::kNormalFighters);
+                  }},
+                 [](GameFolder& game) {
+                   SectorRecord r = game.ReadSector(1);
+                   if (r.fighter_owner != 0 || game.ReadPlayer(kCaller).fighters != 100) return false;
+                   r.fighter_owner = kOther;
+                   r.fighter_count = 10;
+                   game.WriteSector(1, r);
+                   return true;
+                 },
+                 [](const GameFolder& game, const MovePlay& play) {
+                   const SectorRecord r = game.ReadSector(1);
+                   EXPECT_EQ(r.fighter_owner, kOther);
+                   EXPECT_EQ(r.fighter_count, 10);
+                   EXPECT_EQ(game.ReadPlayer(kCaller).fighters, play.aboard_before.fighters + 30)
+                       << "the group taken aboard is aboard on file";
+                 }},
+        RaceCase{"another field placed where the own field was opened",
+                 {"stasis field opened", game::StasisCommand, {"y"},
+                  [](MovePlay& t) {
+                    AddOther(t.folder(), 0);
+                    t.EditPlayer(kCaller, [](PlayerRecord& p) {
+                      p.fuel = 100000;
+                      p.equipment(store::stasis_gear) = 1;
+                    });
+                    t.EditSector(1, [](SectorRecord& r) {
+                      r.stasis_owner = kCaller;
+                      r.stasis_fuel = 1000;
+                      r.stasis_gold = 500;
+                      r.stasis_password = store::FixedText("pw", 12);
+                    });
+                  }},
+                 [](GameFolder& game) {
+                   SectorRecord r = game.ReadSector(1);
+                   if (r.stasis_owner != 0) return false;
+                   r.stasis_owner = kOther;
+                   r.stasis_fuel = 7;
+                   r.stasis_gold = 9;
+                   r.stasis_password = store::FixedText("theirs", 12);
+                   game.WriteSector(1, r);
+                   return true;
+                 },
+                 [](const GameFolder& game, const MovePlay& play) {
+                   const SectorRecord r = game.ReadSector(1);
+                   EXPECT_EQ(r.stasis_owner, kOther);
+                   EXPECT_EQ(r.stasis_gold, 9);
+                   const PlayerRecord p = game.ReadPlayer(kCaller);
+                   EXPECT_EQ(p.gold + p.fuel, play.aboard_before.gold + 100000 + 1000 + 500)
+                       << "what the field held is aboard on file";
+                 }}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) {
+      std::string name;
+      for (const char* ch = info.param.what; *ch != 0; ++ch) {
+        if (std::isalnum(static_cast<unsigned char>(*ch))) name += *ch;
+      }
+      return name;
+    });
+
 }  // namespace
 }  // namespace kx::testing
