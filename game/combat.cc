@@ -11,6 +11,7 @@
 #include "game/colony_attack.h"
 #include "game/game_state.h"
 #include "game/record_files.h"
+#include "game/sector_update.h"
 #include "game/skirmish.h"
 #include "store/codec.h"
 #include "store/numbers.h"
@@ -182,6 +183,20 @@ Step EndLaserAttack() {
 
 Step TargetGone() {
   door::ShowMessage("That ship is no longer here..");
+  // A lost ship the list still names (a disk that failed after its loss was
+  // saved) lets its place go now.
+  const PlayerRecord r = ReadTarget();
+  if (r.IsFree() || r.fighters < 0) {
+    UpdateCurrentSector([](store::SectorRecord& s) {
+      bool freed = false;
+      for (int k = 1; k <= 12; ++k) {
+        if (s.occupants(k) != target_slot) continue;
+        s.occupants(k) = 0;
+        freed = true;
+      }
+      return freed;
+    });
+  }
   LoadSector();
   return {ArriveInSector};
 }

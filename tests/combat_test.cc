@@ -525,6 +525,21 @@ TEST_P(TargetGoneTest, OneLineAndNothingFought) {
   EXPECT_EQ(Count(w.caller.bytes, "other ships here"), 0) << "the sector loaded again lists no other ship";
 }
 
+// A lost ship its sector still lists (a disk failed after the loss was
+// saved): the attack finds it gone, and the sector lets its place go.
+TEST_F(LaserTest, ALostShipStillListedLetsItsPlaceGoWhenAttacked) {
+  Arm(5);
+  EditPlayer(kVictim, [](store::PlayerRecord& p) { p.fighters = -20011; });
+  Reload();
+  w.Type("y\r").Type("f\r").Type("5\r");
+  const Lines lines = PlayFrom({game::AttackCommand}, 1, [] {});
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{kGone, kMainPrompt}));
+  for (int k = 1; k <= 12; ++k) EXPECT_NE(game.ReadSector(1).occupants(k), kVictim) << "place " << k;
+  EXPECT_EQ(game.ReadPlayer(kVictim).fighters, -20011);
+  EXPECT_EQ(game.ReadPlayer(kSlot).fighters, 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Targets, TargetGoneTest,
     ::testing::Values(GoneCase{"MovedBeforeTheFighters", "f 5", [](store::PlayerRecord& p) { p.sector = 3; }},
