@@ -640,6 +640,31 @@ void AddOther(GameFolder& game, int16_t warp) {
   game.WritePlayer(kOther, p);
 }
 
+// The caller's own stasis field in sector 1 (1000 grams, 500 gAu, password
+// "pw"), and the gear to open it.
+void OwnFieldHere(MovePlay& t) {
+  t.EditPlayer(kCaller, [](PlayerRecord& p) {
+    p.fuel = 100000;
+    p.equipment(store::stasis_gear) = 1;
+  });
+  t.EditSector(1, [](SectorRecord& r) {
+    r.stasis_owner = kCaller;
+    r.stasis_fuel = 1000;
+    r.stasis_gold = 500;
+    r.stasis_password = store::FixedText("pw", 12);
+  });
+}
+
+// A case's name for the test's name: its letters and digits.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* ch = info.param.what; *ch != 0; ++ch) {
+    if (std::isalnum(static_cast<unsigned char>(*ch))) name += *ch;
+  }
+  return name;
+}
+
 class FailingMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(FailingMoveTest, EveryWriteFailingInTurnNeitherDoublesNorLosesWhatTheCommandMoves) {
@@ -747,31 +772,13 @@ INSTANTIATE_TEST_SUITE_P(
                      p.equipment(store::stasis_gear) = 1;
                    });
                  }},
-        MoveCase{"stasis field opened", game::StasisCommand, {"y"},
-                 [](MovePlay& t) {
-                   t.EditPlayer(kCaller, [](PlayerRecord& p) {
-                     p.fuel = 100000;
-                     p.equipment(store::stasis_gear) = 1;
-                   });
-                   t.EditSector(1, [](SectorRecord& r) {
-                     r.stasis_owner = kCaller;
-                     r.stasis_fuel = 1000;
-                     r.stasis_gold = 500;
-                     r.stasis_password = store::FixedText("pw", 12);
-                   });
-                 }},
+        MoveCase{"stasis field opened", game::StasisCommand, {"y"}, OwnFieldHere},
         MoveCase{"a fight", game::AttackCommand, {"y", "30"},
                  [](MovePlay& t) {
                    AddOther(t.folder(), 0);
                    t.EditPlayer(kCaller, [](PlayerRecord& p) { p.fighters = 200; });
                  }}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) {
-      std::string name;
-      for (const char* ch = info.param.what; *ch != 0; ++ch) {
-        if (std::isalnum(static_cast<unsigned char>(*ch))) name += *ch;
-      }
-      return name;
-    });
+    CaseName<MoveCase>);
 
 // Another node's change in the moment between a command's two writes, the
 // second failing: the undo keeps what that node did and loses nothing.
@@ -857,16 +864,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"stasis field opened", game::StasisCommand, {"y"},
                   [](MovePlay& t) {
                     AddOther(t.folder(), 0);
-                    t.EditPlayer(kCaller, [](PlayerRecord& p) {
-                      p.fuel = 100000;
-                      p.equipment(store::stasis_gear) = 1;
-                    });
-                    t.EditSector(1, [](SectorRecord& r) {
-                      r.stasis_owner = kCaller;
-                      r.stasis_fuel = 1000;
-                      r.stasis_gold = 500;
-                      r.stasis_password = store::FixedText("pw", 12);
-                    });
+                    OwnFieldHere(t);
                   }},
                  [](GameFolder& game) {
                    SectorRecord r = game.ReadSector(1);
@@ -886,13 +884,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.gold + p.fuel, play.aboard_before.gold + 100000 + 1000 + 500)
                        << "what the field held is aboard on file";
                  }}),
-    [](const ::testing::TestParamInfo<RaceCase>& info) {
-      std::string name;
-      for (const char* ch = info.param.what; *ch != 0; ++ch) {
-        if (std::isalnum(static_cast<unsigned char>(*ch))) name += *ch;
-      }
-      return name;
-    });
+    CaseName<RaceCase>);
 
 }  // namespace
 }  // namespace kx::testing
