@@ -26,22 +26,7 @@ class EconomyNodes : public ::testing::Test {
  protected:
   // A ship of 60 holds with 5100 gAu in slot, alone with the others in sector s.
   void PlaceShip(int slot, const std::string& name, int s) {
-    store::PlayerRecord r = game_.AddPlayer(slot, name, name + " Ship");
-    store::SectorRecord one = game_.ReadSector(1);
-    for (int k = 1; k <= 12; ++k) {
-      if (one.occupants(k) == slot) one.occupants(k) = 0;
-    }
-    game_.WriteSector(1, one);
-    store::SectorRecord there = game_.ReadSector(s);
-    for (int k = 1; k <= 12; ++k) {
-      if (there.occupants(k) == 0) {
-        there.occupants(k) = static_cast<int16_t>(slot);
-        break;
-      }
-    }
-    game_.WriteSector(s, there);
-    r.sector = static_cast<int16_t>(s);
-    r.previous_sector = static_cast<int16_t>(s);
+    store::PlayerRecord r = game_.AddPlayerIn(slot, name, name + " Ship", s);
     r.holds = 60;
     game_.WritePlayer(slot, r);
   }

@@ -143,6 +143,22 @@ store::PlayerRecord GameFolder::AddPlayer(int slot, const std::string& name, con
   return p;
 }
 
+store::PlayerRecord GameFolder::AddPlayerIn(int slot, const std::string& name, const std::string& ship, int s) {
+  store::PlayerRecord p = store::NewPlayerRecord(name, ship, store::FreePlayerRecord().reserved_49, 0);
+  p.sector = static_cast<int16_t>(s);
+  p.previous_sector = static_cast<int16_t>(s);
+  WritePlayer(slot, p);
+  store::SectorRecord there = ReadSector(s);
+  for (int k = 1; k <= 12; ++k) {
+    if (there.occupants(k) == 0) {
+      there.occupants(k) = static_cast<int16_t>(slot);
+      break;
+    }
+  }
+  WriteSector(s, there);
+  return p;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

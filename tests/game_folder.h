@@ -95,6 +95,9 @@ class GameFolder {
   // Puts a new player (the new-player record) into slot, listed in sector 1's
   // first free place; returns the record written.
   store::PlayerRecord AddPlayer(int slot, const std::string& name, const std::string& ship);
+  // The same, the ship in sector s (its record and previous sector say so),
+  // listed in the first free place of s only.
+  store::PlayerRecord AddPlayerIn(int slot, const std::string& name, const std::string& ship, int s);
 
  private:
   std::string path_;

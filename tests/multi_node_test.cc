@@ -40,21 +40,8 @@ class MultiNode : public ::testing::Test {
     node.Type(std::to_string(s) + "\r");
     ASSERT_TRUE(node.WaitFor("Option (H=help)? ")) << node.received();
   }
-  // Puts the ship of slot into sector s, listed in its first place.
-  void PlaceShip(int slot, const std::string& name, int s) {
-    store::PlayerRecord r = game_.AddPlayer(slot, name, name + " Ship");
-    store::SectorRecord one = game_.ReadSector(1);
-    for (int k = 1; k <= 12; ++k) {
-      if (one.occupants(k) == slot) one.occupants(k) = 0;
-    }
-    game_.WriteSector(1, one);
-    store::SectorRecord there = game_.ReadSector(s);
-    there.occupants(1) = static_cast<int16_t>(slot);
-    game_.WriteSector(s, there);
-    r.sector = static_cast<int16_t>(s);
-    r.previous_sector = static_cast<int16_t>(s);
-    game_.WritePlayer(slot, r);
-  }
+  // Puts the ship of slot into sector s, listed in its first free place.
+  void PlaceShip(int slot, const std::string& name, int s) { game_.AddPlayerIn(slot, name, name + " Ship", s); }
   static bool Lists(const store::SectorRecord& r, int slot) {
     for (int k = 1; k <= 12; ++k) {
       if (r.occupants(k) == slot) return true;
