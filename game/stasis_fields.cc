@@ -67,7 +67,6 @@ Step PlaceField() {
         });
       },
       [&] {
-        if (placed) return;
         fuel = fuel + kPlacingFuel + v;
         gold = gold + g;
         SavePlayer();

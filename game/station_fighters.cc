@@ -152,7 +152,6 @@ Step LeaveFightersHere() {
         });
       },
       [&] {
-        if (stationed) return;
         fighters = fighters + n;
         SavePlayer();
       });
